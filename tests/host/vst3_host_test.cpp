@@ -1,0 +1,131 @@
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Loads the built VST3 bundle through the framework's VST3 hosting and checks
+// what a host sees of it.
+namespace {
+
+using Set = juce::AudioChannelSet;
+
+class HostedPlugin : public ::testing::Test
+{
+protected:
+    static std::unique_ptr<juce::AudioPluginInstance> load(double sampleRate = 48000.0, int blockSize = 512)
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile(types, SORVEL_VST3_BUNDLE);
+        if (types.size() != 1)
+            return nullptr;
+        juce::String error;
+        return format.createInstanceFromDescription(*types[0], sampleRate, blockSize, error);
+    }
+
+    static juce::AudioProcessor::BusesLayout layout(const Set& input, const Set& output)
+    {
+        juce::AudioProcessor::BusesLayout result;
+        result.inputBuses.add(input);
+        result.outputBuses.add(output);
+        return result;
+    }
+};
+
+struct HostedParameterRow {
+    const char* name;
+    const char* hostID;
+    float normalisedDefault;
+};
+
+// Host IDs are the framework's 31-bit hash of each parameter's string ID.
+const HostedParameterRow hostedParameters[] = {
+    { "Bypass", "773352680", 0.0f },
+    { "Seed", "3526257", 0.5f },
+    { "X", "120", 0.5f },
+    { "Y", "121", 0.5f },
+    { "Wet", "117606", 0.5f },
+    { "Animate", "1290547937", 0.5f },
+    { "Intensity", "499324979", 0.5f },
+    { "Delay Sync", "770213235", 0.0f },
+    { "Delay Time", "719943619", 0.5f },
+    { "Delay Tempo", "1738918277", 0.5f },
+    { "Warp", "1230413054", 0.5f },
+    { "Makeup", "1407511099", 0.5f },
+};
+
+} // namespace
+
+TEST_F(HostedPlugin, DescribesItselfAsAStereoEffect)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile(types, SORVEL_VST3_BUNDLE);
+    ASSERT_EQ(types.size(), 1);
+    const auto& description = *types[0];
+    EXPECT_EQ(description.name, "ZV_Sorvel");
+    EXPECT_EQ(description.version, "1.1.0");
+    EXPECT_EQ(description.category, "Fx");
+    EXPECT_FALSE(description.isInstrument);
+    EXPECT_EQ(description.numInputChannels, 2);
+    EXPECT_EQ(description.numOutputChannels, 2);
+}
+
+TEST_F(HostedPlugin, ExposesTwelveParametersInOrderThenTheWrappersBypass)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    const auto& parameters = plugin->getParameters();
+    ASSERT_EQ(parameters.size(), 13);
+    for (int index = 0; index < 12; ++index) {
+        const auto& row = hostedParameters[index];
+        SCOPED_TRACE(row.name);
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[index]);
+        ASSERT_NE(hosted, nullptr);
+        EXPECT_EQ(hosted->getName(64), row.name);
+        EXPECT_EQ(hosted->getParameterID(), row.hostID);
+        EXPECT_FLOAT_EQ(hosted->getValue(), row.normalisedDefault);
+        EXPECT_FLOAT_EQ(hosted->getDefaultValue(), row.normalisedDefault);
+    }
+    EXPECT_EQ(parameters[12]->getName(64), "Bypass");
+    EXPECT_EQ(plugin->getBypassParameter(), parameters[12]);
+
+    EXPECT_EQ(parameters[9]->getCurrentValueAsText(), "1/4");
+    EXPECT_EQ(parameters[9]->getNumSteps(), 31);
+}
+
+TEST_F(HostedPlugin, AcceptsMatchingMonoOrStereoLayoutsOnly)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_TRUE(plugin->checkBusesLayoutSupported(layout(Set::stereo(), Set::stereo())));
+    EXPECT_TRUE(plugin->checkBusesLayoutSupported(layout(Set::mono(), Set::mono())));
+    EXPECT_FALSE(plugin->checkBusesLayoutSupported(layout(Set::mono(), Set::stereo())));
+    EXPECT_FALSE(plugin->checkBusesLayoutSupported(layout(Set::stereo(), Set::mono())));
+}
+
+TEST_F(HostedPlugin, StateSavedByOneInstanceRestoresEveryParameterInAnother)
+{
+    auto source = load();
+    auto target = load();
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
+
+    // Normalised positions that every parameter can hold exactly.
+    const float moved[12] = { 1.0f, 0.25f, 0.25f, 0.75f, 0.1f, 0.9f, 0.3f, 1.0f, 0.5f, 10.0f / 30.0f, 0.6f, 0.75f };
+    const auto& sourceParameters = source->getParameters();
+    for (int index = 0; index < 12; ++index)
+        sourceParameters[index]->setValueNotifyingHost(moved[index]);
+
+    juce::MemoryBlock state;
+    source->getStateInformation(state);
+    target->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+    const auto& targetParameters = target->getParameters();
+    for (int index = 0; index < 12; ++index) {
+        SCOPED_TRACE(sourceParameters[index]->getName(64));
+        EXPECT_FLOAT_EQ(targetParameters[index]->getValue(), moved[index]);
+        EXPECT_EQ(targetParameters[index]->getCurrentValueAsText(), sourceParameters[index]->getCurrentValueAsText());
+    }
+}
