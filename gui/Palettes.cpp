@@ -1,0 +1,35 @@
+#include "Palettes.h"
+
+#include <cstdint>
+
+namespace osk::style {
+
+namespace {
+
+juce::Colour pastel(std::uint32_t argb)
+{
+    return juce::Colour(argb).withMultipliedSaturation(1.2f);
+}
+
+} // namespace
+
+// Defined in this order in one file, so colors is built before modulator_colors.
+const std::vector<juce::Colour> colors {
+    pastel(0xffffadad),
+    pastel(0xffffd6a5),
+    pastel(0xfffdffb6),
+    pastel(0xffcaffbf),
+    pastel(0xff9bf6ff),
+    pastel(0xffa0c4ff),
+    pastel(0xffffc6ff),
+    pastel(0xffbdb2ff),
+};
+
+const std::vector<juce::Colour> modulator_colors {
+    pastel(0xff9bf6ff),
+    pastel(0xffa0c4ff),
+    pastel(0xffffc6ff),
+    pastel(0xffbdb2ff),
+};
+
+} // namespace osk::style
