@@ -1,0 +1,125 @@
+#pragma once
+
+// Variable-speed read head over one delay line, and the rule that steers a
+// head toward a target delay.
+//
+// The head moves |speed| slots per call (backwards below speed 0). When the
+// writer is about to meet it, the head crossfades, over a span of at most
+// `window` slots, to a point that span away and then jumps there. Every output
+// is a four-point Hermite interpolation over the last four crossfaded head
+// samples. The reader never writes to its line.
+//
+// Audio thread only; one reader belongs to one line for the life of the
+// arena. buffer_reader_init resets everything but the window. The caller
+// passes a finite speed; the call takes |speed| whole steps, so the speeds of
+// this system (|speed| up to about 2) cost at most three steps.
+
+#include "dsp/delay_line.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace ostrane {
+
+struct Buffer_Reader {
+    int32_t window;        // crossfade window in slots: the largest span and jump distance
+    float accumulator;     // pending head movement; its fractional part is the interpolation position
+    int32_t read_index;    // slot under the head
+    float history[4];      // ring of the last four crossfaded head samples
+    int32_t history_index; // history slot written next, which holds the oldest entry
+};
+
+inline void buffer_reader_init(Buffer_Reader* reader, int32_t window) noexcept
+{
+    *reader = Buffer_Reader { window, 0.0f, 0, { 0.0f, 0.0f, 0.0f, 0.0f }, 0 };
+}
+
+// Speed that steers a head toward `target` samples of delay behind
+// `write_index`: exactly 1 within 2 samples of the target, otherwise 1 plus
+// 0.0005 per sample of error, held within 0.5 .. 2.
+inline float tracking_speed(int32_t size, int32_t write_index, int32_t read_index, float target) noexcept
+{
+    const int32_t measured = read_index <= write_index ? write_index - read_index : (size - read_index) + write_index;
+    const float error = static_cast<float>(measured) - target;
+    const float speed = std::fabs(error) > 2.0f ? error * 0.0005f + 1.0f : 1.0f;
+    if (speed < 0.5f)
+        return 0.5f;
+    return speed < 2.0f ? speed : 2.0f;
+}
+
+// How a reader crossfades and jumps at a given speed and window.
+struct Reader_Crossfade {
+    float span;        // slots over which the head fades toward the jump target, at least 1
+    int32_t offset;    // jump distance: +whole span at speed >= 1, -whole span below
+    float threshold;   // the head jumps once its distance to the writer is at most this
+    int32_t direction; // +1 forwards for speed >= 0, -1 backwards below
+};
+
+inline Reader_Crossfade reader_crossfade(int32_t window, float speed) noexcept
+{
+    const float slots = static_cast<float>(window);
+    const float x = std::fabs(1.0f - speed) * slots;
+    const float span = x < 1.0f ? 1.0f : (slots < x ? slots : x);
+    const int32_t wholeSpan = static_cast<int32_t>(span);
+    return Reader_Crossfade {
+        span,
+        speed >= 1.0f ? wholeSpan : -wholeSpan,
+        std::ceil((1.0f - speed) / std::fabs(speed)),
+        speed >= 0.0f ? 1 : -1,
+    };
+}
+
+// One output sample. `write_position` is the caller's position of the writer
+// in the ring; it is folded here. `data` holds the line's `size` samples.
+inline float buffer_reader_process(
+    Buffer_Reader* reader, float speed, const float* data, int32_t size, int32_t write_position) noexcept
+{
+    constexpr float pi = 3.1415927f;
+
+    if (reader->accumulator >= 1.0f) {
+        const Reader_Crossfade fade = reader_crossfade(reader->window, speed);
+        const int32_t writer = wrap_index(write_position, size);
+        while (reader->accumulator >= 1.0f) {
+            const int32_t head = reader->read_index;
+            const float a = data[head];
+            const int32_t jump = wrap_index(head + fade.offset, size);
+            const float b = data[jump];
+
+            // Slots left before head and writer meet: the writer gains on a
+            // slower head from behind, a faster head gains on the writer.
+            int32_t slots = speed < 1.0f ? head - writer : writer - head;
+            if (slots < 0)
+                slots += size;
+            const float dist = static_cast<float>(slots);
+
+            const float nearest = fade.span < dist ? fade.span : dist;
+            const float c = std::cos(pi * (1.0f - nearest / fade.span));
+            const float raised = 0.5f * c + 0.5f;
+            const float w = raised * raised;
+
+            reader->history[reader->history_index] = b + (a - b) * w;
+            reader->history_index = (reader->history_index + 1) & 3;
+
+            reader->read_index = dist <= fade.threshold ? jump : wrap_index(head + fade.direction, size);
+            reader->accumulator = reader->accumulator - 1.0f;
+        }
+    }
+
+    // Catmull-Rom between y1 and y2 at t, in exactly these groupings.
+    const int32_t k = reader->history_index;
+    const float y0 = reader->history[k];
+    const float y1 = reader->history[(k + 1) & 3];
+    const float y2 = reader->history[(k + 2) & 3];
+    const float y3 = reader->history[(k + 3) & 3];
+    const float t = reader->accumulator;
+
+    const float c1 = 0.5f * y2 - 0.5f * y0;
+    const float c2 = (y0 + 2.0f * y2) - (0.5f * y3 + 2.5f * y1);
+    const float c3 = (0.5f * y3 + 1.5f * y1) - (0.5f * y0 + 1.5f * y2);
+    const float out = ((c3 * t + c2) * t + c1) * t + y1;
+
+    reader->accumulator = reader->accumulator + std::fabs(speed);
+    return out;
+}
+
+} // namespace ostrane
