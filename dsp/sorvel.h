@@ -1,0 +1,243 @@
+#pragma once
+
+// The diffusion engine: five eight-line diffusion stages (Sorvel) in cascade,
+// then eight modulated tap lines that feed back into themselves through a
+// partial Householder reflection.
+//
+// Everything is carved from the arena during preparation; the records are
+// never freed on their own but vanish with the arena. After preparation only
+// the audio thread touches the engine: each sample the processor writes the
+// control fields, calls sorvel_engine_set_tap_delays and then
+// sorvel_engine_process. Single precision throughout; every sum keeps its
+// stated order, which is part of the sound.
+
+#include "dsp/buffer_reader.h"
+#include "dsp/delay_line.h"
+#include "dsp/memory.h"
+
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+namespace ostrane {
+
+// One diffusion stage: eight lines, each delaying by its whole size, whose
+// outputs are shuffled, sign-flipped and mixed by an 8 x 8 Hadamard matrix.
+struct Sorvel {
+    float shuffle[8];     // this step's shuffled line outputs, the input of the mix
+    Delay_Line* lines[8]; // length == size: each line delays by exactly its size
+};
+
+// 8 x 8 Hadamard matrix in Sylvester order: H[i][j] is -1 when i & j has an
+// odd number of one-bits.
+constexpr int hadamard_sign[8][8] = {
+    { +1, +1, +1, +1, +1, +1, +1, +1 },
+    { +1, -1, +1, -1, +1, -1, +1, -1 },
+    { +1, +1, -1, -1, +1, +1, -1, -1 },
+    { +1, -1, -1, +1, +1, -1, -1, +1 },
+    { +1, +1, +1, +1, -1, -1, -1, -1 },
+    { +1, -1, +1, -1, -1, +1, -1, +1 },
+    { +1, +1, -1, -1, -1, -1, +1, +1 },
+    { +1, -1, -1, +1, -1, +1, +1, -1 },
+};
+
+constexpr int sorvel_stage_count = 5;
+constexpr int sorvel_tap_count = 8;
+
+struct Sorvel_Engine {
+    float tap_feedback;                          // gain of a tap's previous output written back into its line
+    float diffusion_mix;                         // 0..1, how far each stage's output replaces the engine input
+    float householder;                           // 0..1, amount of the reflection across the tap outputs
+    float tap_gains[sorvel_tap_count];           // output gain per tap, 0.125 from set-up on
+    int32_t tap_delays[sorvel_tap_count];        // tap delays in samples
+    float lfo_rate;                              // tap LFO rate in Hz
+    float lfo_depth;                             // tap LFO depth, in units of 0.025 of each tap delay
+    Sorvel* stages[sorvel_stage_count];          // run in order, base times 0.025 s doubling to 0.4 s
+    Delay_Line* tap_lines[sorvel_tap_count];     // one per tap
+    Buffer_Reader tap_readers[sorvel_tap_count]; // reader k reads tap line k
+    float* tap_out;                              // 8 floats: the taps' latest reader outputs
+    float* input;                                // 8 floats: the input pair spread over eight channels
+    float* work;                                 // 8 floats: the vector that runs through the stages
+    float sample_rate;                           // Hz, as given to the set-up
+    uint32_t counter;                            // samples processed since set-up; wraps at 2^32
+};
+
+// Clears the stage and carves its eight lines, line 0 first, spread over
+// 1 .. 1 + seconds * sampleRate samples. A line that cannot be carved is left
+// null; the engine set-up checks for that.
+inline void sorvel_init(Sorvel* stage, Memory* memory, float sampleRate, float seconds) noexcept
+{
+    for (float& value : stage->shuffle)
+        value = 0.0f;
+    const float eighth = (sampleRate * seconds) * 0.125f;
+    for (int i = 0; i < 8; ++i) {
+        // Single precision in exactly this order: ((lo + eighth) - lo) is eighth
+        // rounded to lo's precision, which decides lengths at high rates.
+        const float lo = static_cast<float>(i) * eighth + 1.0f;
+        const float length = lo + ((lo + eighth) - lo) * 0.97631067f;
+        stage->lines[i] = delay_line_create(memory, truncate_sample_count(length));
+    }
+}
+
+// One sample of the stage, in place: vector holds the stage input on entry
+// and the stage output on return.
+inline void sorvel_process(Sorvel* stage, float* vector) noexcept
+{
+    float y[8];
+    for (int i = 0; i < 8; ++i) {
+        Delay_Line* line = stage->lines[i];
+        int32_t read = line->write_index - line->length;
+        if (read < 0)
+            read += line->size;
+        y[i] = line->data[read];
+        delay_line_write(line, vector[i]);
+    }
+
+    float* shuffle = stage->shuffle;
+    shuffle[0] = -y[1];
+    shuffle[1] = y[0];
+    shuffle[2] = y[2];
+    shuffle[3] = y[4];
+    shuffle[4] = y[7];
+    shuffle[5] = y[5];
+    shuffle[6] = -y[3];
+    shuffle[7] = -y[6];
+
+    // The full signed sum per row, from 0 in column order: a butterfly would
+    // round differently.
+    for (int i = 0; i < 8; ++i) {
+        float sum = 0.0f;
+        for (int j = 0; j < 8; ++j)
+            sum = hadamard_sign[i][j] > 0 ? sum + shuffle[j] : sum - shuffle[j];
+        vector[i] = 0.5f * sum;
+    }
+}
+
+// Carves and initialises the whole engine: the record, each stage followed by
+// its lines, tap_out, the tap lines, input and work, in that order. Returns
+// null when the arena lacks room for any part; the arena is then left partly
+// carved and the caller must treat itself as unprepared.
+inline Sorvel_Engine* sorvel_engine_init(Memory* memory, float sampleRate, float tapSeconds) noexcept
+{
+    void* record = memory_alloc(memory, sizeof(Sorvel_Engine));
+    if (record == nullptr)
+        return nullptr;
+    Sorvel_Engine* engine = new (record) Sorvel_Engine {};
+    engine->sample_rate = sampleRate;
+
+    const float baseSeconds[sorvel_stage_count] = { 0.025f, 0.05f, 0.1f, 0.2f, 0.4f };
+    for (int j = 0; j < sorvel_stage_count; ++j) {
+        void* block = memory_alloc(memory, sizeof(Sorvel));
+        if (block == nullptr)
+            return nullptr;
+        Sorvel* stage = new (block) Sorvel {};
+        engine->stages[j] = stage;
+        sorvel_init(stage, memory, sampleRate, baseSeconds[j]);
+        for (Delay_Line* line : stage->lines)
+            if (line == nullptr)
+                return nullptr;
+    }
+
+    engine->tap_out = static_cast<float*>(memory_alloc(memory, 8 * sizeof(float)));
+    if (engine->tap_out == nullptr)
+        return nullptr;
+
+    const int32_t tapLength = truncate_sample_count(tapSeconds * sampleRate);
+    for (int k = 0; k < sorvel_tap_count; ++k) {
+        engine->tap_lines[k] = delay_line_create(memory, tapLength);
+        if (engine->tap_lines[k] == nullptr)
+            return nullptr;
+        engine->tap_gains[k] = 0.125f;
+    }
+
+    const int32_t window = truncate_sample_count(0.02f * sampleRate);
+    for (Buffer_Reader& reader : engine->tap_readers)
+        buffer_reader_init(&reader, window);
+
+    engine->input = static_cast<float*>(memory_alloc(memory, 8 * sizeof(float)));
+    engine->work = static_cast<float*>(memory_alloc(memory, 8 * sizeof(float)));
+    if (engine->input == nullptr || engine->work == nullptr)
+        return nullptr;
+    return engine;
+}
+
+// Sets the eight tap delays from the delay time: tap 0 carries the full
+// delay, each further tap the previous one divided by 1 + (ratio - 1) * warp,
+// rounded to the nearest integer, ties to even. Relies on the default
+// round-to-nearest mode of the floating-point environment.
+inline void sorvel_engine_set_tap_delays(
+    Sorvel_Engine* engine, float delaySamples, float warp, float tapSpacingRatio) noexcept
+{
+    const float factor = 1.0f / ((tapSpacingRatio - 1.0f) * warp + 1.0f);
+    float delay = delaySamples;
+    for (int k = 0; k < sorvel_tap_count; ++k) {
+        if (k > 0)
+            delay = delay * factor;
+        engine->tap_delays[k] = static_cast<int32_t>(std::llrint(delay));
+    }
+}
+
+// One sample of the engine. io holds the input pair on entry (channel 1 is 0
+// in mono) and the output pair on return.
+inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
+{
+    float* input = engine->input;
+    float* work = engine->work;
+    float* tapOut = engine->tap_out;
+
+    for (int i = 0; i < 8; ++i) {
+        input[i] = io[i & 1];
+        work[i] = input[i];
+    }
+
+    // Each stage's output is pulled back toward the engine input, not toward
+    // the stage's own input.
+    const float mix = engine->diffusion_mix;
+    for (Sorvel* stage : engine->stages) {
+        sorvel_process(stage, work);
+        for (int i = 0; i < 8; ++i)
+            work[i] = ((1.0f - mix * 0.25f) * work[i] - input[i]) * mix + input[i];
+    }
+
+    float tapSum = 0.0f;
+    for (int k = 0; k < sorvel_tap_count; ++k)
+        tapSum = tapSum + tapOut[k];
+    for (int k = 0; k < sorvel_tap_count; ++k)
+        tapOut[k] = tapOut[k] - (tapSum * 0.25f) * engine->householder;
+
+    const float phase = (static_cast<float>(engine->counter) / engine->sample_rate) * 6.2831855f;
+    for (int k = 0; k < sorvel_tap_count; ++k) {
+        Delay_Line* line = engine->tap_lines[k];
+        delay_line_write(line, tapOut[k] * engine->tap_feedback + work[k]);
+        const int32_t writer = line->write_index;
+
+        const float delay = static_cast<float>(engine->tap_delays[k]);
+        const float depth = (engine->lfo_depth * delay) * 0.025f;
+        const float rate = static_cast<float>(k) * -0.01f + 1.0f;
+        const float sine = std::sin((rate * phase) * engine->lfo_rate);
+        float target = (delay - depth) + sine * depth;
+        const float size = static_cast<float>(line->size);
+        if (target < 0.0f)
+            target = 0.0f;
+        else if (target > size)
+            target = size;
+
+        Buffer_Reader* reader = &engine->tap_readers[k];
+        const float speed = tracking_speed(line->size, writer, reader->read_index, target);
+        tapOut[k] = buffer_reader_process(reader, speed, line->data, line->size, writer);
+    }
+
+    float gainSum = 0.0f;
+    for (int k = 0; k < sorvel_tap_count; ++k)
+        gainSum = gainSum + engine->tap_gains[k];
+    const float norm = std::sqrt(gainSum * 0.5f);
+    const float* gains = engine->tap_gains;
+    io[0] = ((((0.0f + tapOut[0] * gains[0]) + tapOut[2] * gains[2]) + tapOut[4] * gains[4]) + tapOut[6] * gains[6])
+        / norm;
+    io[1] = ((((0.0f + tapOut[1] * gains[1]) + tapOut[3] * gains[3]) + tapOut[5] * gains[5]) + tapOut[7] * gains[7])
+        / norm;
+
+    engine->counter = engine->counter + 1u;
+}
+
+} // namespace ostrane
