@@ -48,25 +48,45 @@ inline float tracking_speed(int32_t size, int32_t write_index, int32_t read_inde
 }
 
 // How a reader crossfades and jumps at a given speed and window.
-struct Reader_Crossfade {
+struct Buffer_Reader_Crossfade {
     float span;        // slots over which the head fades toward the jump target, at least 1
     int32_t offset;    // jump distance: +whole span at speed >= 1, -whole span below
     float threshold;   // the head jumps once its distance to the writer is at most this
     int32_t direction; // +1 forwards for speed >= 0, -1 backwards below
 };
 
-inline Reader_Crossfade reader_crossfade(int32_t window, float speed) noexcept
+inline Buffer_Reader_Crossfade buffer_reader_crossfade(int32_t window, float speed) noexcept
 {
     const float slots = static_cast<float>(window);
     const float x = std::fabs(1.0f - speed) * slots;
     const float span = x < 1.0f ? 1.0f : (slots < x ? slots : x);
     const int32_t wholeSpan = static_cast<int32_t>(span);
-    return Reader_Crossfade {
+    // ceilf((1 - speed) / |speed|) is -0 or 0 for every speed from 1 up to
+    // 2^24 (the quotient lies in (-1, 0] there), so those speeds skip the
+    // division. Beyond 2^24 the quotient can round to -1.
+    const bool belowWriterSpeed = speed < 1.0f || speed >= 16777216.0f;
+    return Buffer_Reader_Crossfade {
         span,
         speed >= 1.0f ? wholeSpan : -wholeSpan,
-        std::ceil((1.0f - speed) / std::fabs(speed)),
+        belowWriterSpeed ? std::ceil((1.0f - speed) / std::fabs(speed)) : 0.0f,
         speed >= 0.0f ? 1 : -1,
     };
+}
+
+// Weight of the head sample against the jump target at `dist` slots from the
+// writer: a squared raised cosine over the span, 1 from a span away and 0 on
+// the writer. Both ends are exact without the cosine, since cosf(0) is 1 and
+// cosf of the float pi is -1.
+inline float buffer_reader_fade_weight(float dist, float span) noexcept
+{
+    constexpr float pi = 3.1415927f;
+    if (dist >= span)
+        return 1.0f;
+    if (dist == 0.0f)
+        return 0.0f;
+    const float c = std::cos(pi * (1.0f - dist / span));
+    const float raised = 0.5f * c + 0.5f;
+    return raised * raised;
 }
 
 // One output sample. `write_position` is the caller's position of the writer
@@ -74,12 +94,11 @@ inline Reader_Crossfade reader_crossfade(int32_t window, float speed) noexcept
 inline float buffer_reader_process(
     Buffer_Reader* reader, float speed, const float* data, int32_t size, int32_t write_position) noexcept
 {
-    constexpr float pi = 3.1415927f;
-
     if (reader->accumulator >= 1.0f) {
-        const Reader_Crossfade fade = reader_crossfade(reader->window, speed);
+        const Buffer_Reader_Crossfade fade = buffer_reader_crossfade(reader->window, speed);
         const int32_t writer = wrap_index(write_position, size);
-        while (reader->accumulator >= 1.0f) {
+        const bool slowerThanWriter = speed < 1.0f;
+        do {
             const int32_t head = reader->read_index;
             const float a = data[head];
             const int32_t jump = wrap_index(head + fade.offset, size);
@@ -87,22 +106,23 @@ inline float buffer_reader_process(
 
             // Slots left before head and writer meet: the writer gains on a
             // slower head from behind, a faster head gains on the writer.
-            int32_t slots = speed < 1.0f ? head - writer : writer - head;
+            int32_t slots = slowerThanWriter ? head - writer : writer - head;
             if (slots < 0)
                 slots += size;
             const float dist = static_cast<float>(slots);
 
-            const float nearest = fade.span < dist ? fade.span : dist;
-            const float c = std::cos(pi * (1.0f - nearest / fade.span));
-            const float raised = 0.5f * c + 0.5f;
-            const float w = raised * raised;
-
-            reader->history[reader->history_index] = b + (a - b) * w;
+            // Always the full blend: b + (a - b) is not exactly a.
+            reader->history[reader->history_index] = b + (a - b) * buffer_reader_fade_weight(dist, fade.span);
             reader->history_index = (reader->history_index + 1) & 3;
 
-            reader->read_index = dist <= fade.threshold ? jump : wrap_index(head + fade.direction, size);
+            int32_t next = head + fade.direction;
+            if (next < 0)
+                next += size;
+            else if (next == size)
+                next = 0;
+            reader->read_index = dist <= fade.threshold ? jump : next;
             reader->accumulator = reader->accumulator - 1.0f;
-        }
+        } while (reader->accumulator >= 1.0f);
     }
 
     // Catmull-Rom between y1 and y2 at t, in exactly these groupings.

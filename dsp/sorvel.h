@@ -5,7 +5,8 @@
 // partial Householder reflection.
 //
 // Everything is carved from the arena during preparation; the records are
-// never freed on their own but vanish with the arena. After preparation only
+// never freed on their own but vanish with the arena, and every preparation
+// builds a new engine from the new arena's zeros. After preparation only
 // the audio thread touches the engine: each sample the processor writes the
 // control fields, calls sorvel_engine_set_tap_delays and then
 // sorvel_engine_process. Single precision throughout; every sum keeps its
@@ -14,6 +15,7 @@
 #include "dsp/buffer_reader.h"
 #include "dsp/delay_line.h"
 #include "dsp/memory.h"
+#include "dsp/rounding.h"
 
 #include <cmath>
 #include <cstdint>
@@ -29,16 +31,16 @@ struct Sorvel {
 };
 
 // 8 x 8 Hadamard matrix in Sylvester order: H[i][j] is -1 when i & j has an
-// odd number of one-bits.
-constexpr int hadamard_sign[8][8] = {
-    { +1, +1, +1, +1, +1, +1, +1, +1 },
-    { +1, -1, +1, -1, +1, -1, +1, -1 },
-    { +1, +1, -1, -1, +1, +1, -1, -1 },
-    { +1, -1, -1, +1, +1, -1, -1, +1 },
-    { +1, +1, +1, +1, -1, -1, -1, -1 },
-    { +1, -1, +1, -1, -1, +1, -1, +1 },
-    { +1, +1, -1, -1, -1, -1, +1, +1 },
-    { +1, -1, -1, +1, -1, +1, +1, -1 },
+// odd number of one-bits. It is symmetric, so row j also holds column j.
+constexpr float hadamard[8][8] = {
+    { +1.0f, +1.0f, +1.0f, +1.0f, +1.0f, +1.0f, +1.0f, +1.0f },
+    { +1.0f, -1.0f, +1.0f, -1.0f, +1.0f, -1.0f, +1.0f, -1.0f },
+    { +1.0f, +1.0f, -1.0f, -1.0f, +1.0f, +1.0f, -1.0f, -1.0f },
+    { +1.0f, -1.0f, -1.0f, +1.0f, +1.0f, -1.0f, -1.0f, +1.0f },
+    { +1.0f, +1.0f, +1.0f, +1.0f, -1.0f, -1.0f, -1.0f, -1.0f },
+    { +1.0f, -1.0f, +1.0f, -1.0f, -1.0f, +1.0f, -1.0f, +1.0f },
+    { +1.0f, +1.0f, -1.0f, -1.0f, -1.0f, -1.0f, +1.0f, +1.0f },
+    { +1.0f, -1.0f, -1.0f, +1.0f, -1.0f, +1.0f, +1.0f, -1.0f },
 };
 
 constexpr int sorvel_stage_count = 5;
@@ -93,24 +95,20 @@ inline void sorvel_process(Sorvel* stage, float* vector) noexcept
         delay_line_write(line, vector[i]);
     }
 
-    float* shuffle = stage->shuffle;
-    shuffle[0] = -y[1];
-    shuffle[1] = y[0];
-    shuffle[2] = y[2];
-    shuffle[3] = y[4];
-    shuffle[4] = y[7];
-    shuffle[5] = y[5];
-    shuffle[6] = -y[3];
-    shuffle[7] = -y[6];
+    const float shuffle[8] = { -y[1], y[0], y[2], y[4], y[7], y[5], -y[3], -y[6] };
+    for (int j = 0; j < 8; ++j)
+        stage->shuffle[j] = shuffle[j];
 
-    // The full signed sum per row, from 0 in column order: a butterfly would
-    // round differently.
-    for (int i = 0; i < 8; ++i) {
-        float sum = 0.0f;
-        for (int j = 0; j < 8; ++j)
-            sum = hadamard_sign[i][j] > 0 ? sum + shuffle[j] : sum - shuffle[j];
-        vector[i] = 0.5f * sum;
-    }
+    // The full signed sum of every row, from 0 in column order; a butterfly
+    // would round differently. The rows are summed side by side (column j
+    // added to all eight sums at once), which keeps each row's order and lets
+    // the compiler use vector lanes. The products with +-1 are exact.
+    float sum[8] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i)
+            sum[i] = sum[i] + hadamard[j][i] * shuffle[j];
+    for (int i = 0; i < 8; ++i)
+        vector[i] = 0.5f * sum[i];
 }
 
 // Carves and initialises the whole engine: the record, each stage followed by
@@ -163,17 +161,16 @@ inline Sorvel_Engine* sorvel_engine_init(Memory* memory, float sampleRate, float
 
 // Sets the eight tap delays from the delay time: tap 0 carries the full
 // delay, each further tap the previous one divided by 1 + (ratio - 1) * warp,
-// rounded to the nearest integer, ties to even. Relies on the default
-// round-to-nearest mode of the floating-point environment.
+// rounded to the nearest integer, ties to even.
 inline void sorvel_engine_set_tap_delays(
     Sorvel_Engine* engine, float delaySamples, float warp, float tapSpacingRatio) noexcept
 {
     const float factor = 1.0f / ((tapSpacingRatio - 1.0f) * warp + 1.0f);
     float delay = delaySamples;
-    for (int k = 0; k < sorvel_tap_count; ++k) {
-        if (k > 0)
-            delay = delay * factor;
-        engine->tap_delays[k] = static_cast<int32_t>(std::llrint(delay));
+    engine->tap_delays[0] = round_to_int(delay);
+    for (int k = 1; k < sorvel_tap_count; ++k) {
+        delay = delay * factor;
+        engine->tap_delays[k] = round_to_int(delay);
     }
 }
 
@@ -181,28 +178,38 @@ inline void sorvel_engine_set_tap_delays(
 // in mono) and the output pair on return.
 inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
 {
-    float* input = engine->input;
-    float* work = engine->work;
-    float* tapOut = engine->tap_out;
-
-    for (int i = 0; i < 8; ++i) {
-        input[i] = io[i & 1];
-        work[i] = input[i];
+    // The eight-float vectors are worked on in locals, which the compiler can
+    // keep in registers (it cannot tell the arena's vectors from the lines),
+    // and stored back into the record once they are final.
+    float input[8];
+    for (int i = 0; i < 8; i += 2) {
+        input[i] = io[0];
+        input[i + 1] = io[1];
     }
 
     // Each stage's output is pulled back toward the engine input, not toward
     // the stage's own input.
+    float work[8];
+    for (int i = 0; i < 8; ++i)
+        work[i] = input[i];
     const float mix = engine->diffusion_mix;
     for (Sorvel* stage : engine->stages) {
         sorvel_process(stage, work);
         for (int i = 0; i < 8; ++i)
             work[i] = ((1.0f - mix * 0.25f) * work[i] - input[i]) * mix + input[i];
     }
+    for (int i = 0; i < 8; ++i) {
+        engine->input[i] = input[i];
+        engine->work[i] = work[i];
+    }
 
+    float tapOut[8];
+    for (int k = 0; k < 8; ++k)
+        tapOut[k] = engine->tap_out[k];
     float tapSum = 0.0f;
-    for (int k = 0; k < sorvel_tap_count; ++k)
+    for (int k = 0; k < 8; ++k)
         tapSum = tapSum + tapOut[k];
-    for (int k = 0; k < sorvel_tap_count; ++k)
+    for (int k = 0; k < 8; ++k)
         tapOut[k] = tapOut[k] - (tapSum * 0.25f) * engine->householder;
 
     const float phase = (static_cast<float>(engine->counter) / engine->sample_rate) * 6.2831855f;
@@ -213,8 +220,9 @@ inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
 
         const float delay = static_cast<float>(engine->tap_delays[k]);
         const float depth = (engine->lfo_depth * delay) * 0.025f;
-        const float rate = static_cast<float>(k) * -0.01f + 1.0f;
-        const float sine = std::sin((rate * phase) * engine->lfo_rate);
+        const float angle = ((static_cast<float>(k) * -0.01f + 1.0f) * phase) * engine->lfo_rate;
+        // sinf(+-0) is +-0: an LFO at rest, or at its first sample, needs no sine.
+        const float sine = angle == 0.0f ? angle : std::sin(angle);
         float target = (delay - depth) + sine * depth;
         const float size = static_cast<float>(line->size);
         if (target < 0.0f)
@@ -226,6 +234,8 @@ inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
         const float speed = tracking_speed(line->size, writer, reader->read_index, target);
         tapOut[k] = buffer_reader_process(reader, speed, line->data, line->size, writer);
     }
+    for (int k = 0; k < 8; ++k)
+        engine->tap_out[k] = tapOut[k];
 
     float gainSum = 0.0f;
     for (int k = 0; k < sorvel_tap_count; ++k)

@@ -100,11 +100,28 @@ TEST(BufferReader, CrossfadeFollowsSpeedAndWindow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "speed " << c.speed << " window " << c.window);
-        const auto fade = ostrane::reader_crossfade(c.window, c.speed);
+        const auto fade = ostrane::buffer_reader_crossfade(c.window, c.speed);
         EXPECT_EQ(fade.span, c.span);
         EXPECT_EQ(fade.offset, c.offset);
         EXPECT_EQ(fade.threshold, c.threshold);
         EXPECT_EQ(fade.direction, c.direction);
+    }
+}
+
+TEST(BufferReader, ThresholdIsTheCeilingOfTheSpeedQuotientAtEverySpeed)
+{
+    // Speeds from 1 up skip the division; their threshold must still equal
+    // the ceiling of (1 - s) / |s|, including right below and above 2^24.
+    auto literal = [](float s) { return std::ceil((1.0f - s) / std::fabs(s)); };
+    std::vector<float> speeds = { 1.0f, std::nextafter(1.0f, 2.0f), 1.5f, 2.0f, 16777215.0f, 16777216.0f, 33554432.0f,
+        std::nextafter(1.0f, 0.0f), 0.5f, 0.0f, -0.0f, -1.0f, -2.0f, 1.0e-30f };
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> exponent(0.0f, 26.0f);
+    for (int i = 0; i < 100000; ++i)
+        speeds.push_back(std::exp2(exponent(random)));
+    for (float speed : speeds) {
+        const float threshold = ostrane::buffer_reader_crossfade(960, speed).threshold;
+        ASSERT_TRUE(threshold == literal(speed) || (std::isnan(threshold) && std::isnan(literal(speed)))) << speed;
     }
 }
 
@@ -197,7 +214,7 @@ TEST(BufferReader, FadesTowardTheJumpTargetAsTheWriterNears)
     constexpr int32_t head = 200;
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "speed " << c.speed << " dist " << c.dist);
-        const auto fade = ostrane::reader_crossfade(c.window, c.speed);
+        const auto fade = ostrane::buffer_reader_crossfade(c.window, c.speed);
         // A head sample that b + (a - b) cannot give back exactly.
         std::vector<float> data(size, 0.25f);
         const float a = 3.0e-9f;

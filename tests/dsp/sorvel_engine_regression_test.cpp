@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -155,7 +156,7 @@ uint32_t bitsOf(float value)
 
 } // namespace
 
-TEST(SorvelEngineRegression, ImpulsesThroughTheEngineMatchThePlainRules)
+TEST(SorvelEngineRegression, ImpulsesAndNoiseThroughTheEngineMatchThePlainRules)
 {
     struct Case {
         float sampleRate;
@@ -164,22 +165,34 @@ TEST(SorvelEngineRegression, ImpulsesThroughTheEngineMatchThePlainRules)
         float feedback, diffusionMix, householder, lfoRate, lfoDepth;
     };
     const Case cases[] = {
-        { 48000.0f, 600, 240.0f, 0.5f, 4.0f, 0.5f, 0.7f, 0.6f, 15.0f, 0.8f },
-        { 8000.0f, 3000, 700.5f, 0.8f, 6.0f, 0.9f, 0.95f, 1.0f, 3.5f,
-            2.0f }, // the 8 kHz lines pass through every stage
-        { 44100.0f, 400, 12000.0f, 0.0f, 32.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+        { 48000.0f, 2000, 240.0f, 0.5f, 4.0f, 0.5f, 0.7f, 0.6f, 15.0f, 0.8f },
+        // The short lines at 8 kHz pass the impulses through every stage.
+        { 8000.0f, 3000, 700.5f, 0.8f, 6.0f, 0.9f, 0.95f, 1.0f, 3.5f, 2.0f },
+        // Everything off; tap 0 asks for more than its line holds.
+        { 44100.0f, 1000, 12000.0f, 0.0f, 32.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+        // Long swinging delays: once the heads have closed in on their
+        // targets, one unit in the last place of a target changes a speed.
+        { 48000.0f, 24000, 9000.0f, 0.05f, 4.0f, 0.6f, 0.8f, 0.4f, 5.0f, 0.7f },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.sampleRate);
+        SCOPED_TRACE(::testing::Message() << c.sampleRate << " Hz, delay " << c.delaySamples);
         TestArena arena(4u << 20);
         ostrane::Sorvel_Engine* engine = ostrane::sorvel_engine_init(&arena.memory, c.sampleRate, 0.2f);
         ASSERT_NE(engine, nullptr);
         PlainEngine plain(c.sampleRate, 0.2f);
 
+        // An impulse on each channel, then from sample 200 on a quiet noise
+        // that keeps the input terms of every mix non-zero.
+        std::mt19937 random(17);
+        std::uniform_real_distribution<float> noise(-0.1f, 0.1f);
         float energy = 0.0f;
         for (int n = 0; n < c.samples; ++n) {
-            const float in0 = n == 0 ? 1.0f : 0.0f;
-            const float in1 = n == 3 ? -0.5f : 0.0f;
+            float in0 = n == 0 ? 1.0f : 0.0f;
+            float in1 = n == 3 ? -0.5f : 0.0f;
+            if (n >= 200) {
+                in0 = noise(random);
+                in1 = noise(random);
+            }
 
             ostrane::sorvel_engine_set_tap_delays(engine, c.delaySamples, c.warp, c.ratio);
             engine->tap_feedback = c.feedback;
@@ -202,6 +215,6 @@ TEST(SorvelEngineRegression, ImpulsesThroughTheEngineMatchThePlainRules)
             }
             energy += io[0] * io[0] + io[1] * io[1];
         }
-        EXPECT_GT(energy, 0.01f); // the impulses did come through
+        EXPECT_GT(energy, 0.01f); // the input did come through
     }
 }
