@@ -11,8 +11,9 @@
 //
 // Audio thread only; one reader belongs to one line for the life of the
 // arena. buffer_reader_init resets everything but the window. The caller
-// passes a finite speed; the call takes |speed| whole steps, so the speeds of
-// this system (|speed| up to about 2) cost at most three steps.
+// passes a finite speed and a window smaller than the line; the call takes
+// |speed| whole steps, so the speeds of this system (|speed| up to about 2)
+// cost at most three steps.
 
 #include "dsp/delay_line.h"
 
@@ -64,11 +65,11 @@ inline Buffer_Reader_Crossfade buffer_reader_crossfade(int32_t window, float spe
     // ceilf((1 - speed) / |speed|) is -0 or 0 for every speed from 1 up to
     // 2^24 (the quotient lies in (-1, 0] there), so those speeds skip the
     // division. Beyond 2^24 the quotient can round to -1.
-    const bool belowWriterSpeed = speed < 1.0f || speed >= 16777216.0f;
+    const bool needsQuotient = speed < 1.0f || speed >= 16777216.0f;
     return Buffer_Reader_Crossfade {
         span,
         speed >= 1.0f ? wholeSpan : -wholeSpan,
-        belowWriterSpeed ? std::ceil((1.0f - speed) / std::fabs(speed)) : 0.0f,
+        needsQuotient ? std::ceil((1.0f - speed) / std::fabs(speed)) : 0.0f,
         speed >= 0.0f ? 1 : -1,
     };
 }

@@ -315,10 +315,13 @@ TEST(BufferReader, MatchesThePlainRuleBitForBit)
 {
     // A line written every sample with noise, read at constant, gliding and
     // tracking speeds; every output and every field must match the plain rule.
+    // The writer is handed over as the slot written next, or, as the pitch
+    // lines do, one slot earlier and unfolded.
     struct Scenario {
         const char* name;
         int32_t size, window;
         float (*speedAt)(int sample, int32_t size, int32_t write, int32_t read);
+        int32_t writerLag = 0;
     };
     const Scenario scenarios[] = {
         { "half", 4800, 960, [](int, int32_t, int32_t, int32_t) { return 0.5f; } },
@@ -338,6 +341,9 @@ TEST(BufferReader, MatchesThePlainRuleBitForBit)
                 return reference::trackingSpeed(size, write, read, target);
             } },
         { "window 0", 500, 0, [](int sample, int32_t, int32_t, int32_t) { return sample % 7 < 3 ? 0.5f : -1.5f; } },
+        { "pitch", 4000, 1600,
+            [](int sample, int32_t, int32_t, int32_t) { return std::sin(static_cast<float>(sample) * 0.0003f) * 2.2f; },
+            1 },
     };
 
     for (const auto& scenario : scenarios) {
@@ -353,8 +359,9 @@ TEST(BufferReader, MatchesThePlainRuleBitForBit)
 
         for (int sample = 0; sample < 40000; ++sample) {
             const float speed = scenario.speedAt(sample, scenario.size, write, reader.read_index);
-            const float out = buffer_reader_process(&reader, speed, data.data(), scenario.size, write);
-            const float want = reference::read(expected, speed, data.data(), scenario.size, write);
+            const int32_t writer = write - scenario.writerLag;
+            const float out = buffer_reader_process(&reader, speed, data.data(), scenario.size, writer);
+            const float want = reference::read(expected, speed, data.data(), scenario.size, writer);
             ASSERT_EQ(bitsOf(out), bitsOf(want)) << "sample " << sample;
             ASSERT_EQ(reader.read_index, expected.readIndex) << "sample " << sample;
             ASSERT_EQ(bitsOf(reader.accumulator), bitsOf(expected.accumulator)) << "sample " << sample;
