@@ -8,22 +8,9 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     createParameters();
 }
 
-AudioPluginAudioProcessor::~AudioPluginAudioProcessor() = default;
-
 const juce::String AudioPluginAudioProcessor::getName() const
 {
     return "ZV_Sorvel";
-}
-
-void AudioPluginAudioProcessor::prepareToPlay(double, int) { }
-
-void AudioPluginAudioProcessor::releaseResources() { }
-
-void AudioPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
-        buffer.clear(channel, 0, buffer.getNumSamples());
 }
 
 double AudioPluginAudioProcessor::getTailLengthSeconds() const

@@ -1,8 +1,19 @@
 #pragma once
 
+#include "ControlLayer.h"
+#include "SeededConfiguration.h"
+#include "SeededFilter.h"
+
+#include "dsp/buffer_reader.h"
+#include "dsp/delay_line.h"
+#include "dsp/memory.h"
+#include "dsp/sorvel.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <cstdint>
 
 // The plug-in's audio processor: one per plug-in instance. The format wrapper
 // creates it on the message thread, prepares it, calls processBlock on the
@@ -62,18 +73,78 @@ public:
     // timer without a lock.
     std::atomic<float> delayDisplayValue { 0.0f };
 
-    // Level snapshot: the audio thread fills *levelWriteBuffer under a single
-    // try of levelLock; the editor swaps the two pointers under the lock and
-    // reads *levelReadBuffer outside it.
     static constexpr int maxLevels = 48;
-    const int numLevels = maxLevels;
+    const int numLevels = maxLevels; // floats in one level snapshot
+
+private:
+    // DSP memory: one zeroed heap block per preparation, carved into every
+    // delay line. Empty (and engine null) while unprepared.
+    double preparedSampleRate = 0.0; // the rate the arena and filters were built for
+    ostrane::Memory memory {};
+    ostrane::Sorvel_Engine* engine = nullptr;                       // diffusion engine inside the arena
+    ostrane::Delay_Line* mainLines[8] = {};                         // five seconds each, inside the arena
+    float lineOut[8] = {};                                          // latest output of each main line
+    ostrane::Buffer_Reader mainReaders[8] = {};                     // one read head per main line
+    ostrane::Delay_Line* pitchLines[2] = {};                        // one pitch line per channel, inside the arena
+    ostrane::Buffer_Reader pitchReaders[2] = {};                    // one read head per pitch line
+    float pitchOutputs[2] = {};                                     // latest output of each pitch reader
+    juce::Array<juce::dsp::IIR::Filter<float>> antiAliasFilters[2]; // low-pass cascade on each pitch feed
+    juce::dsp::IIR::Filter<float> dcBlockers[2];                    // DC blocker on each pitch feed
+    SeededFilter svFilter;                                          // the seeded filter's state and coefficients
+    juce::LinearSmoothedValue<float> bypassGain;                    // 1 processed, 0 dry
+
+    // States of the 43 smoothed controls in slot order; 43..47 stay 0.
+    float smoothedControls[maxLevels] = {};
+
+public:
+    // Level snapshot: the audio thread fills *levelWriteBuffer under a single
+    // try of levelLock once per block; the editor swaps the two pointers under
+    // the lock and reads *levelReadBuffer outside it.
     float levelBuffers[2][maxLevels] = {};
     float* levelWriteBuffer = levelBuffers[0];
     float* levelReadBuffer = levelBuffers[1];
     juce::SpinLock levelLock;
 
 private:
+    bool firstSample = false;          // the next processed sample sets the main-line lengths directly
+    uint32_t sampleCounter = 0;        // samples processed since the last preparation; wraps
+    int32_t currentSeedIndex = 0;      // seed index of the configuration in force; 0 matches no seed
+    SeededConfiguration configuration; // drawn from the seed on the audio thread
+
     void createParameters();
+
+    // Preparation.
+    bool buildArena(double sampleRate) noexcept;
+    void designFeedFilters(double sampleRate);
+    void freeArena() noexcept;
+    bool isPrepared() const noexcept { return engine != nullptr; }
+
+    // Block processing, in the order each block runs them.
+    void drawConfiguration() noexcept;
+    void computeDelayTime(double bpm, BlockValues& block) noexcept;
+    void renderSample(const BlockValues& block, SampleSignals& signals) noexcept;
+    void publishLevels() noexcept;
+
+    // Control layer.
+    void readControlSources(const BlockValues& block, ControlSources& sources) const noexcept;
+    float smoothControl(int slot, float target, const BlockValues& block) noexcept;
+    void updateEngineAndPitchControls(
+        const ControlSources& sources, const BlockValues& block, SampleControls& controls) noexcept;
+    void updateFilterCoefficients(const ControlSources& sources, const BlockValues& block) noexcept;
+
+    // Main delay network.
+    void updateMainLineLengths(const BlockValues& block, float warp) noexcept;
+    void runMainLines(const ControlSources& sources, const BlockValues& block, SampleControls& controls,
+        SampleSignals& signals) noexcept;
+
+    // Seeded filter and pitch lines.
+    void runFilter(const BlockValues& block, SampleControls& controls, SampleSignals& signals) noexcept;
+    void runPitchLine(int channel, const ControlSources& sources, const BlockValues& block,
+        const SampleControls& controls, const SampleSignals& signals) noexcept;
+    float runFeedFilters(int channel, float value) noexcept;
+
+    // Tests read the engine's private state through this.
+    friend struct ProcessorProbe;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioPluginAudioProcessor)
 };

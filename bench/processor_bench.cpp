@@ -1,0 +1,46 @@
+#include "ProcessingHelpers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_events/juce_events.h>
+
+// The whole processor rendering stereo noise, as a host drives it.
+// Arguments: sample rate, block size, and 0 for seed 0 or 1 for the first seed
+// with every section of the engine on.
+static void BM_ProcessorRender(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    const double sampleRate = static_cast<double>(state.range(0));
+    const int blockSize = static_cast<int>(state.range(1));
+    const int32_t seed = state.range(2) == 0 ? 0 : testing_support::findSeed(testing_support::everySectionOn);
+
+    AudioPluginAudioProcessor processor;
+    *processor.seedParameter = seed;
+    testing_support::prepare(processor, sampleRate, blockSize);
+    auto buffer = testing_support::noiseWithImpulses(2, blockSize);
+    juce::MidiBuffer midi;
+
+    // Past the fade-in and the controls' first glide.
+    for (int i = 0; i < static_cast<int>(sampleRate) / blockSize; ++i)
+        processor.processBlock(buffer, midi);
+
+    for (auto _ : state) {
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+
+    const auto frames = static_cast<double>(state.iterations()) * blockSize;
+    // Seconds per stereo frame (printed with an SI prefix: "650n" is 650 ns),
+    // and seconds of audio rendered per second of CPU: the realtime factor.
+    state.counters["per_frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime"] = benchmark::Counter(frames / sampleRate, benchmark::Counter::kIsRate);
+    state.SetLabel("seed " + std::to_string(seed));
+}
+
+BENCHMARK(BM_ProcessorRender)
+    ->ArgNames({ "rate", "block", "all_on" })
+    ->ArgsProduct({ { 44100, 48000, 96000 }, { 512, 64 }, { 0, 1 } })
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();

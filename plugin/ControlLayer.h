@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+
+// Values the control layer hands between the stages of one sample. They live
+// on the audio thread's stack for one sample (or one block) only.
+
+// Slots of the smoothed controls: the index of each in the smoother states and
+// in the level snapshot. The cutoff position and the lower cutoff bound sit in
+// slots 10 and 12, so the eleventh level bar shows the cutoff position.
+namespace ControlSlot {
+enum : int {
+    tapFeedbackGain = 0,
+    diffusionMix = 1,
+    householderAmount = 2,
+    tapLfoRate = 3,
+    tapLfoDepth = 4,
+    pitchLfoDepth = 5,
+    pitchLfoRate = 6,
+    pitchGain = 7,
+    tremoloGain0 = 8, // channel ch at tremoloGain0 + ch
+    cutoffPosition = 10,
+    cutoffHigh = 11,
+    cutoffLow = 12,
+    resonance = 13,
+    lineWetLevel = 14,
+    lineFeedback0 = 15, // main line k at lineFeedback0 + 2k
+    lineModDepth0 = 16, // main line k at lineModDepth0 + 2k
+    lineMix = 31,
+    filterWet = 32,
+    lowpassWeight = 33,
+    bandpassWeight = 34,
+    highpassWeight = 35,
+    engineMix = 36,
+    makeupGain = 37,
+    wetAmount = 38,
+    pitchSpeed0 = 39, // channel ch at pitchSpeed0 + 2ch
+    pitchFeed0 = 40,  // channel ch at pitchFeed0 + 2ch
+    count = 43,
+};
+} // namespace ControlSlot
+
+// Fixed for one block.
+struct BlockValues {
+    int channels = 0;        // processed channels, 1 or 2
+    double sampleRate = 0.0; // the processor's rate
+    float sampleRateFloat = 0.0f;
+    float smoothingSpan = 0.0f;   // 0.1 × the float rate: samples per unit of smoother step
+    float delaySamples = 1.0f;    // delay time in samples, 1 to 5 × the rate
+    uint32_t modulatorPeriod = 4; // samples per modulator cycle, at least 4
+    float modulatorPeriodFloat = 4.0f;
+    uint32_t halfPeriod = 2;
+};
+
+// The parameters and modulation sources of one sample.
+struct ControlSources {
+    float animate = 0.0f;
+    float intensity = 0.0f;
+    float intensitySquared = 0.0f;
+    float intensityFourth = 0.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+    float warp = 0.0f;
+    float wet = 0.0f;
+    float makeupDecibels = 0.0f;
+    float modulatorValue[6] = {}; // already scaled by animate
+    float xModulated = 0.0f;
+    float yModulated = 0.0f;
+    float macroValue[3] = {};
+    float sourceValue[19] = {};
+};
+
+// Smoothed control outputs that later stages of the same sample read.
+struct SampleControls {
+    float pitchLfoDepth = 0.0f;
+    float pitchLfoRate = 0.0f; // Hz
+    float pitchGain = 0.0f;
+    float tremoloGain[2] = {};
+    float lineWetLevel = 0.0f;
+    float lineMix = 0.0f;
+    float filterWet = 0.0f;
+    float lowpassWeight = 0.0f;
+    float bandpassWeight = 0.0f;
+    float highpassWeight = 0.0f;
+    float engineMix = 0.0f;
+    float makeupGain = 0.0f;
+    float wetAmount = 0.0f;
+};
+
+// The signals one sample hands from stage to stage, per channel.
+struct SampleSignals {
+    float input[2] = {};     // the host's sample, before this sample's output is written
+    float bypassGain = 0.0f; // 1 processed, 0 dry
+    float channelIn[2] = {}; // input after tremolo and bypass gain; 0 for an unprocessed channel
+    float lineWet[2] = {};
+    float filterOut[2] = {};
+    float engineOut[2] = {};
+    float mixOut[2] = {};
+    float output[2] = {}; // what is written back to the host's buffer
+};

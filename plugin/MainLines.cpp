@@ -1,0 +1,80 @@
+#include "PluginProcessor.h"
+
+namespace {
+
+// In the straight routing lines 0, 1, 3 and 4 feed back themselves and the
+// pairs 2/6 and 5/7 feed each other, so even lines only reach even lines; the
+// crossed routing couples every even line with an odd one.
+constexpr int straightRoute[8] = { 0, 1, 6, 3, 4, 7, 2, 5 };
+constexpr int crossRoute[8] = { 1, 0, 5, 2, 7, 4, 3, 6 };
+
+} // namespace
+
+// Lengths never jump after the first sample: each moves one sample per sample
+// towards its target and, once there, alternates around it.
+void AudioPluginAudioProcessor::updateMainLineLengths(const BlockValues& block, float warp) noexcept
+{
+    const float warpCubed = (warp * warp) * warp;
+    const float ratio = configuration.lineLengthRatio;
+
+    float targets[8];
+    targets[0] = targets[1] = targets[2] = block.delaySamples;
+    float power = 1.0f;
+    for (int k = 3; k < 8; ++k) {
+        power = power * ratio;
+        targets[k] = block.delaySamples / ((power - 1.0f) * warpCubed + 1.0f);
+    }
+
+    for (int k = 0; k < 8; ++k) {
+        int32_t& length = mainLines[k]->length;
+        if (firstSample)
+            length = static_cast<int32_t>(targets[k]);
+        else
+            length += targets[k] > static_cast<float>(length) ? 1 : -1;
+    }
+}
+
+void AudioPluginAudioProcessor::runMainLines(
+    const ControlSources& s, const BlockValues& block, SampleControls& controls, SampleSignals& signals) noexcept
+{
+    const SeededConfiguration& c = configuration;
+    controls.lineWetLevel = smoothControl(ControlSlot::lineWetLevel, s.sourceValue[10], block);
+    const float wetLevelSquared = controls.lineWetLevel * controls.lineWetLevel;
+    const float modulator = s.modulatorValue[c.lineModulator];
+
+    for (int k = 0; k < 8; ++k) {
+        ostrane::Delay_Line& line = *mainLines[k];
+        const float cross = smoothControl(ControlSlot::lineFeedback0 + 2 * k, c.lineCrossRouting, block);
+
+        // Lines below k already hold this sample's output, the others the previous sample's.
+        const float straightFeedback = lineOut[straightRoute[k]];
+        const float crossFeedback = lineOut[crossRoute[k]];
+
+        const float length = static_cast<float>(line.length);
+        const float depth
+            = smoothControl(ControlSlot::lineModDepth0 + 2 * k, (length * 0.025f) * s.intensitySquared, block);
+        const float feedback = straightFeedback + (crossFeedback - straightFeedback) * cross;
+
+        const float modulated = depth * modulator * s.sourceValue[11 + k] + length;
+        const float size = static_cast<float>(line.size);
+        const float target = modulated < 1.0f ? 1.0f : (size < modulated ? size : modulated);
+
+        const float speed = ostrane::tracking_speed(line.size, line.write_index, mainReaders[k].read_index, target);
+        lineOut[k] = ostrane::buffer_reader_process(&mainReaders[k], speed, line.data, line.size, line.write_index);
+
+        const float own = signals.channelIn[k % 2];
+        const float alternative = k % 2 == 0 ? (signals.channelIn[0] + signals.channelIn[1]) * 0.5f : 0.0f;
+        const float in = own + (alternative - own) * cross;
+        const float weight = std::max(0.7f * cross, wetLevelSquared);
+        ostrane::delay_line_write(&line, in + (feedback - in) * weight);
+    }
+
+    controls.lineMix = smoothControl(ControlSlot::lineMix, c.mainLinesOn ? 1.0f : 0.0f, block);
+    const float q = wetLevelSquared * controls.lineMix;
+    for (int channel = 0; channel < 2; ++channel) {
+        float sum = 0.0f;
+        for (int line = channel; line < 8; line += 2)
+            sum = sum + lineOut[line] * q;
+        signals.lineWet[channel] = sum;
+    }
+}

@@ -1,0 +1,200 @@
+#include "PluginProcessor.h"
+
+#include "dsp/tempo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float fullyBypassedGain = 0.00001f;
+constexpr double defaultTempo = 120.0;
+
+// Limits v to [lo, hi]. A NaN, which no in-range parameter produces, gives lo.
+float limit(float v, float lo, float hi) noexcept
+{
+    if (! (v > lo))
+        return lo;
+    return v > hi ? hi : v;
+}
+
+double hostTempo(juce::AudioPlayHead* playHead)
+{
+    if (playHead != nullptr)
+        if (const auto position = playHead->getPosition())
+            if (const auto bpm = position->getBpm(); bpm.hasValue() && ! std::isnan(*bpm))
+                return *bpm;
+    return defaultTempo;
+}
+
+} // namespace
+
+void AudioPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    const int bufferChannels = buffer.getNumChannels();
+    for (int channel = getTotalNumInputChannels(); channel < std::min(getTotalNumOutputChannels(), bufferChannels);
+         ++channel)
+        buffer.clear(channel, 0, numSamples);
+
+    BlockValues block;
+    block.channels = std::min({ getMainBusNumInputChannels(), getMainBusNumOutputChannels(), 2, bufferChannels });
+    if (block.channels <= 0)
+        return;
+
+    // Without an arena (never prepared, released, or refused by the heap)
+    // there is nothing to process into: the input passes unchanged.
+    if (! isPrepared())
+        return;
+
+    const bool bypassed = bypassParameter->get();
+    bypassGain.setTargetValue(bypassed ? 0.0f : 1.0f);
+    if (bypassed && bypassGain.getCurrentValue() < fullyBypassedGain)
+        return;
+
+    const double bpm = hostTempo(getPlayHead());
+    drawConfiguration();
+
+    // The rate the lines were built for, even should a host change the
+    // processor's rate without preparing it again.
+    block.sampleRate = preparedSampleRate;
+    block.sampleRateFloat = static_cast<float>(block.sampleRate);
+    block.smoothingSpan = 0.1f * block.sampleRateFloat;
+    computeDelayTime(bpm, block);
+
+    if (numSamples > 0) {
+        block.modulatorPeriod = static_cast<uint32_t>(configuration.modulatorPeriodMultiple * block.delaySamples);
+        block.modulatorPeriodFloat = static_cast<float>(block.modulatorPeriod);
+        block.halfPeriod = block.modulatorPeriod / 2;
+
+        float* channelData[2]
+            = { buffer.getWritePointer(0), block.channels == 2 ? buffer.getWritePointer(1) : nullptr };
+        SampleSignals signals;
+        for (int i = 0; i < numSamples; ++i) {
+            for (int channel = 0; channel < block.channels; ++channel)
+                signals.input[channel] = channelData[channel][i];
+
+            renderSample(block, signals);
+
+            for (int channel = 0; channel < block.channels; ++channel)
+                channelData[channel][i] = signals.output[channel];
+        }
+    }
+
+    publishLevels();
+}
+
+void AudioPluginAudioProcessor::drawConfiguration() noexcept
+{
+    const int32_t seedIndex = seedIndexOf(seedParameter->get(), seedParameter->getRange().getStart());
+    if (seedIndex == currentSeedIndex)
+        return;
+    currentSeedIndex = seedIndex;
+    drawSeededConfiguration(seedIndex, configuration);
+}
+
+void AudioPluginAudioProcessor::computeDelayTime(double bpm, BlockValues& block) noexcept
+{
+    const float srf = block.sampleRateFloat;
+    const float maxDelay = 5.0f * srf;
+
+    if (delayIsSyncedParameter->get()) {
+        // The framework keeps the index in range; a NaN stored by a broken host
+        // must still never index past the note table.
+        const int index = std::clamp(delayNoteDurationParameter->getIndex(), 0, ostrane::tempo::note_count - 1);
+        const float tempo = static_cast<float>(bpm);
+        const float beat = ostrane::tempo::samples_per_beat(tempo, srf);
+        block.delaySamples = limit(
+            ostrane::tempo::to_sample_count(ostrane::tempo::Timebase::note, static_cast<float>(index), tempo, srf),
+            1.0f, maxDelay);
+
+        // The knob shows the note the engine really plays: the longest note
+        // shorter than one sample at least, the longest that fits at most.
+        const float* beats = ostrane::tempo::get_note_duration_multipliers();
+        int low = 0;
+        int high = ostrane::tempo::note_count - 1;
+        for (int i = 0; i < ostrane::tempo::note_count; ++i) {
+            const float duration = beats[i] * beat;
+            if (duration < 1.0f)
+                low = i;
+            if (duration <= maxDelay)
+                high = i;
+        }
+        const float shown = limit(static_cast<float>(index), static_cast<float>(low), static_cast<float>(high));
+        delayDisplayValue.store(
+            delayNoteDurationParameter->getNormalisableRange().convertTo0to1(shown), std::memory_order_relaxed);
+    } else {
+        const float seconds = delaySecondsParameter->get();
+        block.delaySamples = limit(
+            ostrane::tempo::to_sample_count(ostrane::tempo::Timebase::seconds, seconds, 0.0f, srf), 1.0f, maxDelay);
+        const float shown = limit(seconds, 1.0f / srf, maxDelay / srf);
+        delayDisplayValue.store(
+            delaySecondsParameter->getNormalisableRange().convertTo0to1(shown), std::memory_order_relaxed);
+    }
+}
+
+void AudioPluginAudioProcessor::renderSample(const BlockValues& block, SampleSignals& signals) noexcept
+{
+    ControlSources sources;
+    SampleControls controls;
+
+    readControlSources(block, sources);
+    ostrane::sorvel_engine_set_tap_delays(engine, block.delaySamples, sources.warp, configuration.tapSpacingRatio);
+    updateEngineAndPitchControls(sources, block, controls);
+    updateFilterCoefficients(sources, block);
+    updateMainLineLengths(block, sources.warp);
+    firstSample = false;
+
+    const float g = bypassGain.getNextValue();
+    signals.bypassGain = g;
+    signals.channelIn[0] = (controls.tremoloGain[0] * signals.input[0]) * g;
+    signals.channelIn[1] = block.channels == 2 ? (signals.input[1] * controls.tremoloGain[1]) * g : 0.0f;
+
+    runMainLines(sources, block, controls, signals);
+    runFilter(block, controls, signals);
+
+    controls.engineMix = smoothControl(ControlSlot::engineMix, configuration.engineOn ? 1.0f : 0.0f, block);
+    float io[2] = { signals.filterOut[0], block.channels == 2 ? signals.filterOut[1] : 0.0f };
+    ostrane::sorvel_engine_process(engine, io);
+    signals.engineOut[0] = io[0];
+    signals.engineOut[1] = io[1];
+
+    // The main lines reach the output twice: through the filter and the
+    // engine, and directly here.
+    for (int channel = 0; channel < block.channels; ++channel) {
+        const float filtered = signals.filterOut[channel];
+        float mix = filtered + (signals.engineOut[channel] - filtered) * controls.engineMix;
+        for (int line = channel; line < 8; line += 2)
+            mix = mix + controls.lineMix * lineOut[line];
+        signals.mixOut[channel] = mix;
+    }
+
+    controls.makeupGain
+        = smoothControl(ControlSlot::makeupGain, juce::Decibels::decibelsToGain(sources.makeupDecibels), block);
+    controls.wetAmount = smoothControl(ControlSlot::wetAmount, sources.wet, block);
+
+    // channelIn already carries g, so a partly faded bypass also scales the
+    // dry part inside the mix.
+    for (int channel = 0; channel < block.channels; ++channel) {
+        const float in = signals.channelIn[channel];
+        const float mixed = in + (signals.mixOut[channel] * controls.makeupGain - in) * controls.wetAmount;
+        const float x = signals.input[channel];
+        signals.output[channel] = x + (mixed - x) * g;
+    }
+
+    for (int channel = 0; channel < block.channels; ++channel)
+        runPitchLine(channel, sources, block, controls, signals);
+
+    ++sampleCounter;
+}
+
+void AudioPluginAudioProcessor::publishLevels() noexcept
+{
+    // One try, never a wait: a busy lock only drops this block's snapshot.
+    if (levelLock.tryEnter()) {
+        std::copy(std::begin(smoothedControls), std::end(smoothedControls), levelWriteBuffer);
+        levelLock.exit();
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+// Read access to the processor's private engine state, for tests only.
+struct ProcessorProbe {
+    explicit ProcessorProbe(AudioPluginAudioProcessor& p) : processor(p) { }
+
+    AudioPluginAudioProcessor& processor;
+
+    const ostrane::Memory& memory() const { return processor.memory; }
+    const ostrane::Sorvel_Engine* engine() const { return processor.engine; }
+    const ostrane::Delay_Line& mainLine(int k) const { return *processor.mainLines[k]; }
+    const ostrane::Buffer_Reader& mainReader(int k) const { return processor.mainReaders[k]; }
+    const ostrane::Delay_Line& pitchLine(int k) const { return *processor.pitchLines[k]; }
+    const ostrane::Buffer_Reader& pitchReader(int k) const { return processor.pitchReaders[k]; }
+    const juce::Array<juce::dsp::IIR::Filter<float>>& antiAliasFilters(int ch) const
+    {
+        return processor.antiAliasFilters[ch];
+    }
+    juce::dsp::IIR::Filter<float>& dcBlocker(int ch) const { return processor.dcBlockers[ch]; }
+    SeededFilter& filter() const { return processor.svFilter; }
+    juce::LinearSmoothedValue<float>& bypassGain() const { return processor.bypassGain; }
+    float* smoothedControls() const { return processor.smoothedControls; }
+    float lineOut(int k) const { return processor.lineOut[k]; }
+    float& pitchOutput(int ch) const { return processor.pitchOutputs[ch]; }
+    bool firstSample() const { return processor.firstSample; }
+    uint32_t& sampleCounter() const { return processor.sampleCounter; }
+    int32_t currentSeedIndex() const { return processor.currentSeedIndex; }
+    const SeededConfiguration& configuration() const { return processor.configuration; }
+
+    ControlSources controlSources(const BlockValues& block) const
+    {
+        ControlSources sources;
+        processor.readControlSources(block, sources);
+        return sources;
+    }
+    float smoothControl(int slot, float target, const BlockValues& block) const
+    {
+        return processor.smoothControl(slot, target, block);
+    }
+};

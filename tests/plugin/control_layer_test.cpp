@@ -1,0 +1,172 @@
+#include "ProcessingHelpers.h"
+#include "ProcessorProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace testing_support;
+
+namespace {
+
+BlockValues blockAt(double sampleRate, uint32_t period)
+{
+    BlockValues block;
+    block.channels = 2;
+    block.sampleRate = sampleRate;
+    block.sampleRateFloat = static_cast<float>(sampleRate);
+    block.smoothingSpan = 0.1f * block.sampleRateFloat;
+    block.modulatorPeriod = period;
+    block.modulatorPeriodFloat = static_cast<float>(period);
+    block.halfPeriod = period / 2;
+    return block;
+}
+
+} // namespace
+
+TEST(ControlLayer, ModulatorsStartAtTheirPhaseZeroValues)
+{
+    AudioPluginAudioProcessor processor;
+    *processor.animateParameter = 0.8f;
+    prepare(processor, 44100.0);
+    ProcessorProbe probe(processor);
+
+    const auto sources = probe.controlSources(blockAt(44100.0, 1000));
+    const float a = processor.animateParameter->get();
+    EXPECT_EQ(sources.modulatorValue[0], 0.0f);
+    EXPECT_EQ(sources.modulatorValue[1], a * std::sin(0.7853982f));
+    EXPECT_EQ(sources.modulatorValue[2], a);
+    EXPECT_EQ(sources.modulatorValue[3], -a);
+    EXPECT_EQ(sources.modulatorValue[4], a);
+    EXPECT_EQ(sources.modulatorValue[5], a);
+}
+
+TEST(ControlLayer, ModulatorsFollowThePeriodAndRestartWhenTheCounterWraps)
+{
+    AudioPluginAudioProcessor processor;
+    *processor.animateParameter = 1.0f;
+    prepare(processor, 44100.0);
+    ProcessorProbe probe(processor);
+    const auto block = blockAt(44100.0, 1000);
+
+    probe.sampleCounter() = 1250; // a quarter into the second cycle
+    auto sources = probe.controlSources(block);
+    EXPECT_EQ(sources.modulatorValue[2], 1.0f);
+    EXPECT_EQ(sources.modulatorValue[3], -0.5f);
+    EXPECT_EQ(sources.modulatorValue[4], 0.5f);
+    EXPECT_EQ(sources.modulatorValue[5], 0.0f);
+
+    probe.sampleCounter() = 1750; // three quarters: the square is low
+    sources = probe.controlSources(block);
+    EXPECT_EQ(sources.modulatorValue[2], -1.0f);
+    EXPECT_EQ(sources.modulatorValue[5], 0.0f);
+
+    // 2^32 is no multiple of 1000: after the wrap the ramps restart from r = 0.
+    probe.sampleCounter() = 0;
+    const auto atZero = probe.controlSources(block);
+    probe.sampleCounter() = 4294967295u;
+    ++probe.sampleCounter();
+    EXPECT_EQ(probe.controlSources(block).modulatorValue[3], atZero.modulatorValue[3]);
+}
+
+TEST(ControlLayer, WithoutAnimationThePadPassesStraightThrough)
+{
+    AudioPluginAudioProcessor processor;
+    *processor.animateParameter = 0.0f;
+    *processor.xParameter = 0.3f;
+    *processor.yParameter = 0.9f;
+    prepare(processor, 44100.0);
+    render(processor, noiseWithImpulses(2, 64), 64); // draws the configuration
+    ProcessorProbe probe(processor);
+    probe.sampleCounter() = 12345;
+
+    const auto sources = probe.controlSources(blockAt(44100.0, 777));
+    for (float value : sources.modulatorValue)
+        EXPECT_EQ(value, 0.0f);
+    EXPECT_EQ(sources.xModulated, processor.xParameter->get());
+    EXPECT_EQ(sources.yModulated, processor.yParameter->get());
+}
+
+TEST(ControlLayer, SmootherApproachesWithATenthOfASecondTimeConstant)
+{
+    AudioPluginAudioProcessor processor;
+    prepare(processor, 44100.0);
+    ProcessorProbe probe(processor);
+    const auto block = blockAt(44100.0, 1000);
+    float* state = probe.smoothedControls();
+    constexpr int slot = ControlSlot::wetAmount;
+
+    // Inside the 0.1 % band the target itself comes out; the state stays.
+    state[slot] = 0.4996f;
+    EXPECT_EQ(probe.smoothControl(slot, 0.5f, block), 0.5f);
+    EXPECT_EQ(state[slot], 0.4996f);
+
+    // Outside it the state covers 1/(0.1 × rate) of the distance per sample.
+    state[slot] = 0.0f;
+    const float first = probe.smoothControl(slot, 1.0f, block);
+    EXPECT_EQ(first, 1.0f / 4410.0f);
+    EXPECT_EQ(state[slot], first);
+    for (int i = 1; i < 4410; ++i)
+        probe.smoothControl(slot, 1.0f, block);
+    EXPECT_NEAR(state[slot], 1.0f - std::exp(-1.0f), 1e-3f);
+
+    // A target of zero has no band: the state decays and is never snapped.
+    state[slot] = 1.0f;
+    for (int i = 0; i < 44100; ++i)
+        probe.smoothControl(slot, 0.0f, block);
+    EXPECT_GT(state[slot], 0.0f);
+    EXPECT_LT(state[slot], 1e-4f);
+}
+
+TEST(ControlLayer, MakeupAndWetGlideUpOnceAfterConstruction)
+{
+    AudioPluginAudioProcessor processor;
+    prepare(processor, 44100.0);
+    ProcessorProbe probe(processor);
+    render(processor, noiseWithImpulses(2, 4410), 441);
+
+    const float wet = probe.smoothedControls()[ControlSlot::wetAmount];
+    const float makeup = probe.smoothedControls()[ControlSlot::makeupGain];
+    EXPECT_NEAR(wet, 0.5f * (1.0f - std::exp(-1.0f)), 1e-3f);
+    EXPECT_NEAR(makeup, 1.0f - std::exp(-1.0f), 1e-3f);
+
+    // A later preparation does not restart the glide.
+    prepare(processor, 44100.0);
+    EXPECT_EQ(probe.smoothedControls()[ControlSlot::wetAmount], wet);
+    EXPECT_EQ(probe.smoothedControls()[ControlSlot::makeupGain], makeup);
+}
+
+TEST(ControlLayer, SnapshotPublishesTheSmootherStatesOncePerBlock)
+{
+    AudioPluginAudioProcessor processor;
+    prepare(processor, 48000.0);
+    ProcessorProbe probe(processor);
+    render(processor, noiseWithImpulses(2, 960), 480);
+    for (int slot = 0; slot < 48; ++slot)
+        EXPECT_EQ(processor.levelWriteBuffer[slot], probe.smoothedControls()[slot]) << slot;
+    for (int slot = ControlSlot::count; slot < 48; ++slot)
+        EXPECT_EQ(processor.levelWriteBuffer[slot], 0.0f);
+
+    // While the editor holds the lock the block publishes nothing.
+    std::fill(processor.levelWriteBuffer, processor.levelWriteBuffer + 48, -1.0f);
+    processor.levelLock.enter();
+    render(processor, noiseWithImpulses(2, 480), 480);
+    processor.levelLock.exit();
+    EXPECT_EQ(processor.levelWriteBuffer[0], -1.0f);
+    render(processor, noiseWithImpulses(2, 480), 480);
+    EXPECT_EQ(processor.levelWriteBuffer[38], probe.smoothedControls()[38]);
+}
+
+TEST(ControlLayer, CutoffPositionFillsTheEleventhSlotAndTheLowBoundTheThirteenth)
+{
+    AudioPluginAudioProcessor processor;
+    prepare(processor, 48000.0);
+    ProcessorProbe probe(processor);
+    render(processor, noiseWithImpulses(2, 48000), 480);
+    // Seed 0 filters in band-pass mode: its lower bound glides toward 200 Hz,
+    // far above any position in [0, 1].
+    EXPECT_EQ(probe.configuration().filterMode, 2);
+    EXPECT_GT(processor.levelWriteBuffer[12], 150.0f);
+    EXPECT_LE(processor.levelWriteBuffer[10], 1.0f);
+    EXPECT_GT(processor.levelWriteBuffer[11], 900.0f);
+}

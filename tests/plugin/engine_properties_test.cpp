@@ -1,0 +1,142 @@
+#include "ProcessingHelpers.h"
+#include "ProcessorProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace testing_support;
+
+namespace {
+
+void setExtremes(AudioPluginAudioProcessor& processor)
+{
+    *processor.intensityParameter = 1.0f;
+    *processor.animateParameter = 1.0f;
+    *processor.delayTimeWarpParameter = 1.0f;
+    *processor.wetParameter = 1.0f;
+}
+
+} // namespace
+
+TEST(EngineProperties, OutputIsTheSameWhateverTheHostsBlockSizes)
+{
+    const int32_t seeds[] = { 0, findSeed(everySectionOn) };
+    const auto input = noiseWithImpulses(2, 88200);
+    for (int32_t seed : seeds) {
+        SCOPED_TRACE(seed);
+        juce::AudioBuffer<float> reference;
+        for (int blockSize : { 4096, 1, 64, 480, 777 }) {
+            SCOPED_TRACE(blockSize);
+            AudioPluginAudioProcessor processor;
+            *processor.seedParameter = seed;
+            setExtremes(processor);
+            prepare(processor, 44100.0, blockSize);
+            const auto output = render(processor, input, blockSize);
+            if (reference.getNumSamples() == 0)
+                reference = output;
+            else
+                EXPECT_EQ(firstDifference(output, reference), -1);
+        }
+    }
+}
+
+TEST(EngineProperties, InstancesShareNothing)
+{
+    const auto input = noiseWithImpulses(2, 48000);
+    AudioPluginAudioProcessor first, second;
+    prepare(first, 48000.0);
+    prepare(second, 48000.0);
+    juce::AudioBuffer<float> firstOut(input), secondOut(input);
+    juce::MidiBuffer midi;
+    // Interleaved blocks, as a host runs two tracks.
+    for (int start = 0; start < input.getNumSamples(); start += 480) {
+        juce::AudioBuffer<float> a(firstOut.getArrayOfWritePointers(), 2, start, 480);
+        juce::AudioBuffer<float> b(secondOut.getArrayOfWritePointers(), 2, start, 480);
+        first.processBlock(a, midi);
+        second.processBlock(b, midi);
+    }
+    EXPECT_EQ(firstDifference(firstOut, secondOut), -1);
+}
+
+TEST(EngineProperties, AFreshInstanceEqualsAReleasedAndPreparedOne)
+{
+    const auto input = noiseWithImpulses(2, 44100);
+    AudioPluginAudioProcessor fresh, reused;
+    prepare(fresh, 44100.0);
+    prepare(reused, 96000.0);
+    reused.releaseResources();
+    prepare(reused, 44100.0);
+    EXPECT_EQ(firstDifference(render(fresh, input, 512), render(reused, input, 512)), -1);
+}
+
+// Every seed stays finite and bounded at the most extreme settings.
+class EngineStability : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(EngineStability, OutputStaysFiniteAndBoundedForEverySeed)
+{
+    constexpr int seedsPerShard = 40;
+    const auto input = noiseWithImpulses(2, 3 * 22050, 99, 1.0f);
+    for (int i = 0; i < seedsPerShard; ++i) {
+        const int32_t seed = (GetParam() * seedsPerShard + i) * 27961 - 4194304;
+        SCOPED_TRACE(seed);
+        AudioPluginAudioProcessor processor;
+        *processor.seedParameter = seed;
+        setExtremes(processor);
+        *processor.makeupGainDecibelsParameter = 24.0f;
+        *processor.delaySecondsParameter = 0.01f;
+        prepare(processor, 22050.0);
+        const auto output = render(processor, input, 512);
+        float peak = 0.0f;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int s = 0; s < output.getNumSamples(); ++s) {
+                const float v = output.getSample(channel, s);
+                ASSERT_TRUE(std::isfinite(v)) << "channel " << channel << " sample " << s;
+                peak = std::max(peak, std::abs(v));
+            }
+        EXPECT_LT(peak, 1000.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, EngineStability, ::testing::Range(0, 8));
+
+TEST(EngineProperties, ASeedChangeGlidesInsteadOfJumping)
+{
+    // A steady sine, then a new seed: the output's sample-to-sample steps
+    // right after the change stay within what the signal itself takes.
+    const int sampleRate = 44100;
+    juce::AudioBuffer<float> input(2, 3 * sampleRate);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample(
+                channel, i, 0.5f * std::sin(2.0f * 3.14159265f * 220.0f * static_cast<float>(i) / sampleRate));
+
+    const int32_t from = findSeed(everySectionOn);
+    const int32_t to = findSeed(everySectionOn, from + 1);
+    AudioPluginAudioProcessor processor;
+    *processor.seedParameter = from;
+    prepare(processor, sampleRate);
+
+    juce::AudioBuffer<float> output(input);
+    juce::MidiBuffer midi;
+    const int change = 2 * sampleRate;
+    for (int start = 0; start < input.getNumSamples(); start += 441) {
+        if (start == change)
+            *processor.seedParameter = to;
+        juce::AudioBuffer<float> block(output.getArrayOfWritePointers(), 2, start, 441);
+        processor.processBlock(block, midi);
+    }
+
+    const auto largestStep = [&](int begin, int end) {
+        float largest = 0.0f;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = begin + 1; i < end; ++i)
+                largest = std::max(largest, std::abs(output.getSample(channel, i) - output.getSample(channel, i - 1)));
+        return largest;
+    };
+    const float before = largestStep(change - sampleRate, change);
+    const float across = largestStep(change - 1, change + 441);
+    EXPECT_LE(across, 2.0f * before);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Small tools for driving a processor the way a host does.
+namespace testing_support {
+
+// A play head that reports a fixed tempo, or no tempo at all.
+class FixedTempoPlayHead : public juce::AudioPlayHead
+{
+public:
+    explicit FixedTempoPlayHead(std::optional<double> bpm) : tempo(bpm) { }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        if (tempo.has_value())
+            info.setBpm(*tempo);
+        return info;
+    }
+
+private:
+    std::optional<double> tempo;
+};
+
+// Sets the layout (1 or 2 channels, both buses alike) and prepares the processor.
+inline void prepare(AudioPluginAudioProcessor& processor, double sampleRate, int blockSize = 512, int channels = 2)
+{
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(set);
+    layout.outputBuses.add(set);
+    processor.setBusesLayout(layout);
+    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
+}
+
+// Deterministic white noise in [-amplitude, amplitude] with a few impulses.
+inline juce::AudioBuffer<float> noiseWithImpulses(int channels, int samples, uint32_t seed = 1, float amplitude = 0.5f)
+{
+    juce::AudioBuffer<float> buffer(channels, samples);
+    uint32_t state = seed;
+    for (int channel = 0; channel < channels; ++channel) {
+        auto* data = buffer.getWritePointer(channel);
+        for (int i = 0; i < samples; ++i) {
+            state = state * 1664525u + 1013904223u;
+            data[i] = amplitude * (static_cast<float>(state >> 8) * (2.0f / 16777216.0f) - 1.0f);
+            if (i % 9973 == 17)
+                data[i] = 1.0f;
+        }
+    }
+    return buffer;
+}
+
+// Runs the whole buffer through the processor in blocks of the given size.
+inline juce::AudioBuffer<float> render(
+    AudioPluginAudioProcessor& processor, const juce::AudioBuffer<float>& input, int blockSize)
+{
+    juce::AudioBuffer<float> output(input);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < output.getNumSamples(); start += blockSize) {
+        const int length = std::min(blockSize, output.getNumSamples() - start);
+        juce::AudioBuffer<float> block(output.getArrayOfWritePointers(), output.getNumChannels(), start, length);
+        processor.processBlock(block, midi);
+    }
+    return output;
+}
+
+// The index of the first sample whose bits differ, or -1.
+inline int firstDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (std::memcmp(a.getReadPointer(channel) + i, b.getReadPointer(channel) + i, sizeof(float)) != 0)
+                return i;
+    return -1;
+}
+
+} // namespace testing_support
+
+#include "SeededConfiguration.h"
+
+namespace testing_support {
+
+// The first seed from `start` upward whose configuration satisfies the predicate.
+template <typename Predicate> int32_t findSeed(Predicate&& predicate, int32_t start = 0)
+{
+    for (int32_t seed = start; seed < 8388608; ++seed) {
+        SeededConfiguration configuration;
+        drawSeededConfiguration(seedIndexOf(seed, -8388608), configuration);
+        if (predicate(configuration))
+            return seed;
+    }
+    return start;
+}
+
+// A configuration with every section of the engine heard and moving.
+inline bool everySectionOn(const SeededConfiguration& c)
+{
+    return c.mainLinesOn && c.engineOn && c.engineDiffusionOn == 1.0f && c.pitchOn == 1.0f && c.pitchLfoOn == 1.0f
+        && c.householderOn == 1.0f && c.tapLfoOn == 1.0f && c.filterMode != 0 && c.tremoloOn && c.xModulationOn == 1.0f
+        && c.yModulationOn == 1.0f && c.cutoffModulationOn;
+}
+
+} // namespace testing_support
