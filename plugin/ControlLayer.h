@@ -89,7 +89,8 @@ struct SampleControls {
 
 // The signals one sample hands from stage to stage, per channel.
 struct SampleSignals {
-    float input[2] = {};     // the host's sample, before this sample's output is written
+    float input[2] = {};       // the host's sample, before this sample's output is written
+    float engineInput[2] = {}; // the host's sample, or 0 when it is not finite
     float bypassGain = 0.0f; // 1 processed, 0 dry
     float channelIn[2] = {}; // input after tremolo and bypass gain; 0 for an unprocessed channel
     float lineWet[2] = {};

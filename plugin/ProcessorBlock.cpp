@@ -73,8 +73,13 @@ void AudioPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
             = { buffer.getWritePointer(0), block.channels == 2 ? buffer.getWritePointer(1) : nullptr };
         SampleSignals signals;
         for (int i = 0; i < numSamples; ++i) {
-            for (int channel = 0; channel < block.channels; ++channel)
-                signals.input[channel] = channelData[channel][i];
+            for (int channel = 0; channel < block.channels; ++channel) {
+                // One bad sample from upstream would otherwise circulate in the
+                // feedback network for good: the engine takes it as silence.
+                const float x = channelData[channel][i];
+                signals.input[channel] = x;
+                signals.engineInput[channel] = std::isfinite(x) ? x : 0.0f;
+            }
 
             renderSample(block, signals);
 
@@ -149,8 +154,8 @@ void AudioPluginAudioProcessor::renderSample(const BlockValues& block, SampleSig
 
     const float g = bypassGain.getNextValue();
     signals.bypassGain = g;
-    signals.channelIn[0] = (controls.tremoloGain[0] * signals.input[0]) * g;
-    signals.channelIn[1] = block.channels == 2 ? (signals.input[1] * controls.tremoloGain[1]) * g : 0.0f;
+    signals.channelIn[0] = (controls.tremoloGain[0] * signals.engineInput[0]) * g;
+    signals.channelIn[1] = block.channels == 2 ? (signals.engineInput[1] * controls.tremoloGain[1]) * g : 0.0f;
 
     runMainLines(sources, block, controls, signals);
     runFilter(block, controls, signals);

@@ -179,3 +179,36 @@ TEST(BlockProcessing, MonoSeesNothingFromTheSilentSecondChannel)
     for (int i = 0; i < output.getNumSamples(); ++i)
         ASSERT_EQ(output.getSample(0, i), 0.0f) << i;
 }
+
+TEST(BlockProcessing, ANonFiniteInputSampleEntersTheEngineAsSilence)
+{
+    const auto clean = noiseWithImpulses(2, 48000);
+    auto dirty = clean;
+    const std::pair<int, int> bad[] = { { 0, 100 }, { 0, 200 }, { 1, 300 } };
+    const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() };
+    auto withZeros = clean;
+    for (int i = 0; i < 3; ++i) {
+        dirty.setSample(bad[i].first, bad[i].second, values[i]);
+        withZeros.setSample(bad[i].first, bad[i].second, 0.0f);
+    }
+
+    AudioPluginAudioProcessor a, b;
+    *a.seedParameter = findSeed(everySectionOn);
+    *b.seedParameter = findSeed(everySectionOn);
+    prepare(a, 48000.0);
+    prepare(b, 48000.0);
+    auto dirtyOut = render(a, dirty, 480);
+    auto zerosOut = render(b, withZeros, 480);
+
+    // The output still mixes the sample the host gave at those positions...
+    EXPECT_TRUE(std::isnan(dirtyOut.getSample(0, 100)));
+    EXPECT_FALSE(std::isfinite(dirtyOut.getSample(0, 200)));
+    EXPECT_FALSE(std::isfinite(dirtyOut.getSample(1, 300)));
+    // ...and everywhere else it is exactly what silence there would have given.
+    for (int i = 0; i < 3; ++i) {
+        dirtyOut.setSample(bad[i].first, bad[i].second, 0.0f);
+        zerosOut.setSample(bad[i].first, bad[i].second, 0.0f);
+    }
+    EXPECT_EQ(firstDifference(dirtyOut, zerosOut), -1);
+}
