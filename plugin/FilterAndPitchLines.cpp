@@ -32,18 +32,10 @@ void AudioPluginAudioProcessor::runFilter(
     }
 }
 
-// DC blocker, then the anti-alias cascade, one sample each, with the
-// framework's snapping of tiny filter states to zero after every sample.
+// DC blocker, then the anti-alias cascade, one sample each.
 float AudioPluginAudioProcessor::runFeedFilters(int channel, float value) noexcept
 {
-    auto& dcBlocker = dcBlockers[channel];
-    value = dcBlocker.processSample(value);
-    dcBlocker.snapToZero();
-    for (auto& section : antiAliasFilters[channel]) {
-        value = section.processSample(value);
-        section.snapToZero();
-    }
-    return value;
+    return antiAliasFilters[channel].process(dcBlockers[channel].process(value));
 }
 
 void AudioPluginAudioProcessor::runPitchLine(int channel, const ControlSources& s, const BlockValues& block,

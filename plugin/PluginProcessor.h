@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlLayer.h"
+#include "FeedFilters.h"
 #include "SeededConfiguration.h"
 #include "SeededFilter.h"
 
@@ -10,7 +11,6 @@
 #include "dsp/sorvel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 #include <cstdint>
@@ -81,17 +81,17 @@ private:
     // delay line. Empty (and engine null) while unprepared.
     double preparedSampleRate = 0.0; // the rate the arena and filters were built for
     ostrane::Memory memory {};
-    ostrane::Sorvel_Engine* engine = nullptr;                       // diffusion engine inside the arena
-    ostrane::Delay_Line* mainLines[8] = {};                         // five seconds each, inside the arena
-    float lineOut[8] = {};                                          // latest output of each main line
-    ostrane::Buffer_Reader mainReaders[8] = {};                     // one read head per main line
-    ostrane::Delay_Line* pitchLines[2] = {};                        // one pitch line per channel, inside the arena
-    ostrane::Buffer_Reader pitchReaders[2] = {};                    // one read head per pitch line
-    float pitchOutputs[2] = {};                                     // latest output of each pitch reader
-    juce::Array<juce::dsp::IIR::Filter<float>> antiAliasFilters[2]; // low-pass cascade on each pitch feed
-    juce::dsp::IIR::Filter<float> dcBlockers[2];                    // DC blocker on each pitch feed
-    SeededFilter svFilter;                                          // the seeded filter's state and coefficients
-    juce::LinearSmoothedValue<float> bypassGain;                    // 1 processed, 0 dry
+    ostrane::Sorvel_Engine* engine = nullptr;    // diffusion engine inside the arena
+    ostrane::Delay_Line* mainLines[8] = {};      // five seconds each, inside the arena
+    float lineOut[8] = {};                       // latest output of each main line
+    ostrane::Buffer_Reader mainReaders[8] = {};  // one read head per main line
+    ostrane::Delay_Line* pitchLines[2] = {};     // one pitch line per channel, inside the arena
+    ostrane::Buffer_Reader pitchReaders[2] = {}; // one read head per pitch line
+    float pitchOutputs[2] = {};                  // latest output of each pitch reader
+    AntiAliasCascade antiAliasFilters[2];        // low-pass cascade on each pitch feed
+    FirstOrderSection dcBlockers[2];             // DC blocker on each pitch feed
+    SeededFilter svFilter;                       // the seeded filter's state and coefficients
+    juce::LinearSmoothedValue<float> bypassGain; // 1 processed, 0 dry
 
     // States of the 43 smoothed controls in slot order; 43..47 stay 0.
     float smoothedControls[maxLevels] = {};

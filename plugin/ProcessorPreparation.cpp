@@ -117,7 +117,7 @@ bool AudioPluginAudioProcessor::buildArena(double sampleRate) noexcept
 
 // The anti-alias low-pass has its cut-off at a quarter of the rate, so the
 // design is the same relative to the rate everywhere: order 16, as eight
-// second-order sections shared by both channels' filters.
+// second-order sections. Each channel runs its own copy with its own state.
 void AudioPluginAudioProcessor::designFeedFilters(double sampleRate)
 {
     const float srf = static_cast<float>(sampleRate);
@@ -126,15 +126,9 @@ void AudioPluginAudioProcessor::designFeedFilters(double sampleRate)
 
     // A one-zero, one-pole high-pass: zero at DC, pole at 1 − 2π × 30 / rate.
     const float pole = 1.0f - 188.49556f / srf;
+    const juce::dsp::IIR::Coefficients<float> dcBlocker(1.0f, -1.0f, 1.0f, -pole);
     for (int channel = 0; channel < 2; ++channel) {
-        dcBlockers[channel]
-            = juce::dsp::IIR::Filter<float>(new juce::dsp::IIR::Coefficients<float>(1.0f, -1.0f, 1.0f, -pole));
-        dcBlockers[channel].reset();
-
-        antiAliasFilters[channel].clearQuick();
-        for (auto* coefficients : sections) {
-            antiAliasFilters[channel].add(juce::dsp::IIR::Filter<float>(coefficients));
-            antiAliasFilters[channel].getReference(antiAliasFilters[channel].size() - 1).reset();
-        }
+        dcBlockers[channel].design(dcBlocker);
+        antiAliasFilters[channel].design(sections);
     }
 }

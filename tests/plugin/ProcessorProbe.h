@@ -14,11 +14,8 @@ struct ProcessorProbe {
     const ostrane::Buffer_Reader& mainReader(int k) const { return processor.mainReaders[k]; }
     const ostrane::Delay_Line& pitchLine(int k) const { return *processor.pitchLines[k]; }
     const ostrane::Buffer_Reader& pitchReader(int k) const { return processor.pitchReaders[k]; }
-    const juce::Array<juce::dsp::IIR::Filter<float>>& antiAliasFilters(int ch) const
-    {
-        return processor.antiAliasFilters[ch];
-    }
-    juce::dsp::IIR::Filter<float>& dcBlocker(int ch) const { return processor.dcBlockers[ch]; }
+    const AntiAliasCascade& antiAliasFilters(int ch) const { return processor.antiAliasFilters[ch]; }
+    const FirstOrderSection& dcBlocker(int ch) const { return processor.dcBlockers[ch]; }
     SeededFilter& filter() const { return processor.svFilter; }
     juce::LinearSmoothedValue<float>& bypassGain() const { return processor.bypassGain; }
     float* smoothedControls() const { return processor.smoothedControls; }

@@ -186,7 +186,7 @@ TEST(BlockProcessing, ANonFiniteInputSampleEntersTheEngineAsSilence)
     auto dirty = clean;
     const std::pair<int, int> bad[] = { { 0, 100 }, { 0, 200 }, { 1, 300 } };
     const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity() };
+        -std::numeric_limits<float>::infinity() };
     auto withZeros = clean;
     for (int i = 0; i < 3; ++i) {
         dirty.setSample(bad[i].first, bad[i].second, values[i]);

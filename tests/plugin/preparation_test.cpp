@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
+
 using testing_support::prepare;
 
 namespace {
@@ -86,34 +88,37 @@ TEST(Preparation, DesignsTheFeedFilters)
         prepare(processor, sampleRate);
         ProcessorProbe probe(processor);
         for (int channel = 0; channel < 2; ++channel) {
-            const auto* dc = probe.dcBlocker(channel).coefficients->getRawCoefficients();
-            EXPECT_EQ(dc[0], 1.0f);
-            EXPECT_EQ(dc[1], -1.0f);
-            EXPECT_FLOAT_EQ(dc[2], a1);
-            ASSERT_EQ(probe.antiAliasFilters(channel).size(), 8);
-            for (const auto& section : probe.antiAliasFilters(channel))
-                EXPECT_EQ(section.coefficients->getFilterOrder(), 2u);
+            const auto& dc = probe.dcBlocker(channel);
+            EXPECT_EQ(dc.b0, 1.0f);
+            EXPECT_EQ(dc.b1, -1.0f);
+            EXPECT_EQ(dc.a1, a1);
+            EXPECT_EQ(probe.antiAliasFilters(channel).count, 8);
         }
-        // Both channels share the designed coefficients; each has its own state.
-        EXPECT_EQ(probe.antiAliasFilters(0).getReference(3).coefficients.get(),
-            probe.antiAliasFilters(1).getReference(3).coefficients.get());
     }
 }
 
 TEST(Preparation, TheAntiAliasCascadeCutsAboveAQuarterOfTheRate)
 {
-    AudioPluginAudioProcessor processor;
-    prepare(processor, 48000.0);
-    ProcessorProbe probe(processor);
-    const auto magnitude = [&](double frequency) {
-        double gain = 1.0;
-        for (const auto& section : probe.antiAliasFilters(0))
-            gain *= section.coefficients->getMagnitudeForFrequency(frequency, 48000.0);
-        return juce::Decibels::gainToDecibels(gain);
-    };
-    EXPECT_NEAR(magnitude(1000.0), 0.0, 0.02);
-    EXPECT_NEAR(magnitude(0.22 * 48000.0), 0.0, 0.02);
-    EXPECT_LT(magnitude(0.28 * 48000.0), -79.0);
+    for (double sampleRate : { 22050.0, 48000.0, 192000.0 }) {
+        SCOPED_TRACE(sampleRate);
+        AudioPluginAudioProcessor processor;
+        prepare(processor, sampleRate);
+        ProcessorProbe probe(processor);
+        const auto decibels = [&](double fraction) {
+            const auto z = std::polar(1.0, -2.0 * juce::MathConstants<double>::pi * fraction);
+            std::complex<double> response = 1.0;
+            const auto& cascade = probe.antiAliasFilters(0);
+            for (int i = 0; i < cascade.count; ++i) {
+                const auto& s = cascade.sections[i];
+                const double b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
+                response *= (b0 + (b1 + b2 * z) * z) / (1.0 + (a1 + a2 * z) * z);
+            }
+            return juce::Decibels::gainToDecibels(std::abs(response));
+        };
+        EXPECT_NEAR(decibels(1000.0 / sampleRate), 0.0, 0.02);
+        EXPECT_NEAR(decibels(0.22), 0.0, 0.02);
+        EXPECT_LT(decibels(0.28), -79.0);
+    }
 }
 
 TEST(Preparation, IsTheSameWhateverTheBlockSizeOrLayout)
@@ -126,7 +131,7 @@ TEST(Preparation, IsTheSameWhateverTheBlockSizeOrLayout)
         ProcessorProbe a(small), b(*processor);
         EXPECT_EQ(a.memory().used, b.memory().used);
         EXPECT_EQ(a.pitchLine(1).size, b.pitchLine(1).size);
-        EXPECT_EQ(b.antiAliasFilters(1).size(), 8);
+        EXPECT_EQ(b.antiAliasFilters(1).count, 8);
     }
 }
 

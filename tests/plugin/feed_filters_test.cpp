@@ -1,0 +1,70 @@
+#include "FeedFilters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The framework's filter run on blocks of one sample, as the feed is specified.
+float frameworkStep(juce::dsp::IIR::Filter<float>& filter, float value)
+{
+    float* channels[] = { &value };
+    juce::dsp::AudioBlock<float> block(channels, 1, 1);
+    filter.process(juce::dsp::ProcessContextReplacing<float>(block));
+    return value;
+}
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::vector<float> testSignal()
+{
+    // Noise, then a long silence in which the states decay through the
+    // snapping threshold, then tiny values around it.
+    std::vector<float> signal;
+    uint32_t state = 5;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        signal.push_back(static_cast<float>(static_cast<int32_t>(state)) * 4.6566e-10f);
+    }
+    signal.insert(signal.end(), 20000, 0.0f);
+    for (int i = 0; i < 2000; ++i)
+        signal.push_back((i % 3 - 1) * 2.0e-8f);
+    return signal;
+}
+
+} // namespace
+
+TEST(FeedFilters, MatchTheFrameworksOneSampleFiltersBitForBit)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const double sampleRate = 44100.0;
+    const auto designed = juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderChebyshev2Method(
+        0.25f * 44100.0f, sampleRate, 0.05f, -0.01f, -80.0f);
+    juce::dsp::IIR::Coefficients<float>::Ptr dcCoefficients
+        = new juce::dsp::IIR::Coefficients<float>(1.0f, -1.0f, 1.0f, -(1.0f - 188.49556f / 44100.0f));
+
+    juce::dsp::IIR::Filter<float> frameworkDc(dcCoefficients);
+    std::vector<juce::dsp::IIR::Filter<float>> frameworkCascade;
+    for (auto* coefficients : designed)
+        frameworkCascade.emplace_back(coefficients);
+
+    FirstOrderSection dc;
+    dc.design(*dcCoefficients);
+    AntiAliasCascade cascade;
+    cascade.design(designed);
+    ASSERT_EQ(cascade.count, 8);
+
+    const auto signal = testSignal();
+    for (size_t i = 0; i < signal.size(); ++i) {
+        float expected = frameworkStep(frameworkDc, signal[i]);
+        for (auto& section : frameworkCascade)
+            expected = frameworkStep(section, expected);
+        const float actual = cascade.process(dc.process(signal[i]));
+        ASSERT_TRUE(sameBits(actual, expected)) << "sample " << i << ": " << actual << " vs " << expected;
+    }
+}
