@@ -1,0 +1,176 @@
+#include "support/EditorUnderTest.h"
+#include "support/Rendering.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+using Bounds = juce::Rectangle<int>;
+using sorvel_test::coloursNear;
+
+constexpr juce::uint32 background = 0xff21211f;
+constexpr juce::uint32 fill = 0xff68bd84;
+constexpr int stripTop = 252;
+constexpr int rowHeight = 4;
+
+// Paints the whole editor at its own size, as a host's window shows it.
+juce::Image render(juce::Component& editor)
+{
+    juce::Image image(juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    juce::Graphics g(image);
+    editor.paintEntireComponent(g, false);
+    return image;
+}
+
+// The pixels of one bar row that differ from the background, as a rectangle.
+Bounds barIn(const juce::Image& image, int row)
+{
+    Bounds bar;
+    for (int y = stripTop + row * rowHeight; y < stripTop + (row + 1) * rowHeight; ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getARGB() != background)
+                bar = bar.isEmpty() ? Bounds(x, y, 1, 1) : bar.getUnion(Bounds(x, y, 1, 1));
+    return bar;
+}
+
+// Records the areas a component asks to repaint: the framework hands every
+// repaint of a component with a cached image to that image first.
+struct RepaintRecorder : juce::CachedComponentImage {
+    explicit RepaintRecorder(std::vector<Bounds>& recorded) : areas(recorded) { }
+    void paint(juce::Graphics&) override { }
+    bool invalidateAll() override { return invalidate({}); }
+    bool invalidate(const Bounds& area) override
+    {
+        areas.push_back(area);
+        return false;
+    }
+    void releaseResources() override { }
+    std::vector<Bounds>& areas;
+};
+
+class EditorPaint : public sorvel_test::EditorUnderTest
+{
+protected:
+    // What the audio thread would publish next: these values first, then zeros.
+    void publish(std::initializer_list<float> values)
+    {
+        std::fill(processor.levelWriteBuffer, processor.levelWriteBuffer + processor.numLevels, 0.0f);
+        std::copy(values.begin(), values.end(), processor.levelWriteBuffer);
+    }
+};
+
+} // namespace
+
+TEST_F(EditorPaint, BarsStandAtFixedOffsetsAlternatelyFromLeftAndRight)
+{
+    publish({ 0.5f, -0.25f, 1.0f, 0.0f });
+    const auto image = render(*editor);
+
+    const Bounds expected[] = { { 75, 252, 224, 4 }, { 226, 256, 112, 4 }, { 12, 260, 448, 4 } };
+    for (int row = 0; row < 12; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(barIn(image, row), row < 3 ? expected[row] : Bounds());
+    }
+    EXPECT_TRUE(coloursNear(image.getPixelAt(100, 253), juce::Colour(fill), 1));
+}
+
+TEST_F(EditorPaint, ValuesOfOneOrMoreFillTheWholeStripAndOnlyTwelveBarsAreDrawn)
+{
+    std::fill(processor.levelWriteBuffer, processor.levelWriteBuffer + processor.numLevels, -3.0f);
+    const auto image = render(*editor);
+
+    for (int row = 0; row < 12; ++row)
+        EXPECT_EQ(barIn(image, row), Bounds(12, stripTop + row * rowHeight, 448, rowHeight)) << row;
+    EXPECT_EQ(image.getPixelAt(30, stripTop - 1).getARGB(), background);
+    EXPECT_EQ(image.getPixelAt(30, stripTop + 48).getARGB(), background);
+}
+
+TEST_F(EditorPaint, EveryPaintTakesTheOtherSnapshotBuffer)
+{
+    publish({ 0.5f, 0.5f, 0.5f });
+    const auto first = render(*editor);
+
+    // No block publishes: the next paint takes the older buffer (still all
+    // zeros), the one after that the newest again, at the same offsets.
+    const auto second = render(*editor);
+    const auto third = render(*editor);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_FALSE(barIn(first, row).isEmpty());
+        EXPECT_TRUE(barIn(second, row).isEmpty());
+        EXPECT_EQ(barIn(third, row), barIn(first, row));
+    }
+}
+
+TEST_F(EditorPaint, IntensityScalesTheBarsBrightnessUpToFull)
+{
+    auto& lookAndFeel = dynamic_cast<juce::LookAndFeel_V4&>(editor->getLookAndFeel());
+    auto& scheme = lookAndFeel.getCurrentColourScheme();
+    using UIColour = juce::LookAndFeel_V4::ColourScheme::UIColour;
+    const auto schemeFill = scheme.getUIColour(UIColour::defaultFill);
+
+    // Hue and saturation stay, so every channel scales with the brightness;
+    // 0xff40e080 at 1.25 times would pass full brightness and stops there.
+    struct Case {
+        juce::uint32 fill;
+        float intensity;
+        juce::Colour bar;
+    };
+    const Case cases[] = {
+        { fill, 0.0f, juce::Colour(78, 142, 99) },
+        { fill, 0.5f, juce::Colour(fill) },
+        { fill, 1.0f, juce::Colour(130, 236, 165) },
+        { 0xff40e080, 1.0f, juce::Colour(73, 255, 146) },
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(juce::String(c.intensity) + " on " + juce::Colour(c.fill).toDisplayString(false));
+        scheme.setUIColour(UIColour::defaultFill, juce::Colour(c.fill));
+        *processor.intensityParameter = c.intensity;
+        publish({ 1.0f });
+        EXPECT_TRUE(coloursNear(render(*editor).getPixelAt(100, 253), c.bar, 1));
+    }
+    scheme.setUIColour(UIColour::defaultFill, schemeFill);
+}
+
+TEST_F(EditorPaint, TimerRepaintsOnlyBelowThePadAndShowsTheDelayTimeOnTheDelayKnob)
+{
+    std::vector<Bounds> repainted;
+    editor->setVisible(true);
+    editor->setCachedComponentImage(new RepaintRecorder(repainted));
+    repainted.clear();
+
+    processor.delayDisplayValue.store(0.3f);
+    editor->timerCallback();
+    ASSERT_FALSE(repainted.empty());
+    EXPECT_EQ(repainted.front(), Bounds(0, 240, 472, 100));
+    EXPECT_EQ(knob("Time").slider.displayValue, 0.3f);
+
+    repainted.clear();
+    editor->timerCallback();
+    EXPECT_EQ(repainted, std::vector<Bounds> { Bounds(0, 240, 472, 100) }) << "the delay knob is unchanged";
+}
+
+TEST(EditorPaintFallback, ForeignDefaultLookAndFeelPaintsWithTheEditorsOwnColours)
+{
+    // Restores the framework's default even when an expectation fails.
+    struct ForeignDefault {
+        ForeignDefault() { juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel); }
+        ~ForeignDefault() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
+        juce::LookAndFeel_V3 lookAndFeel;
+    } foreign;
+
+    AudioPluginAudioProcessor processor;
+    AudioPluginAudioProcessorEditor editor(processor);
+    processor.levelWriteBuffer[0] = 1.0f;
+    const auto image = render(editor);
+
+    EXPECT_TRUE(coloursNear(image.getPixelAt(6, 6), juce::Colour(background), 0));
+    EXPECT_TRUE(coloursNear(image.getPixelAt(40, 40), juce::Colour(0xff404040), 0)) << "pad";
+    EXPECT_TRUE(coloursNear(image.getPixelAt(125, 125), juce::Colour(0xffdedede), 1)) << "dot";
+    EXPECT_TRUE(coloursNear(image.getPixelAt(100, 253), juce::Colour(fill), 1)) << "bar";
+}
