@@ -129,3 +129,16 @@ TEST_F(HostedPlugin, StateSavedByOneInstanceRestoresEveryParameterInAnother)
         EXPECT_EQ(targetParameters[index]->getCurrentValueAsText(), sourceParameters[index]->getCurrentValueAsText());
     }
 }
+
+TEST_F(HostedPlugin, OpensItsOwnFixedSizeEditor)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getWidth(), 472);
+    EXPECT_EQ(editor->getHeight(), 340);
+    EXPECT_FALSE(editor->isResizable());
+}
