@@ -21,6 +21,10 @@
 #include <cstdint>
 #include <new>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace ostrane {
 
 // One diffusion stage: eight lines, each delaying by its whole size, whose
@@ -85,14 +89,15 @@ inline void sorvel_init(Sorvel* stage, Memory* memory, float sampleRate, float s
 // and the stage output on return.
 inline void sorvel_process(Sorvel* stage, float* vector) noexcept
 {
+    // A stage line's length is its size, so the sample `length` slots behind
+    // the write index is the one about to be overwritten: read it, then write.
     float y[8];
     for (int i = 0; i < 8; ++i) {
         Delay_Line* line = stage->lines[i];
-        int32_t read = line->write_index - line->length;
-        if (read < 0)
-            read += line->size;
-        y[i] = line->data[read];
-        delay_line_write(line, vector[i]);
+        const int32_t slot = line->write_index;
+        y[i] = line->data[slot];
+        line->data[slot] = vector[i];
+        line->write_index = slot + 1 == line->size ? 0 : slot + 1;
     }
 
     const float shuffle[8] = { -y[1], y[0], y[2], y[4], y[7], y[5], -y[3], -y[6] };
@@ -109,6 +114,25 @@ inline void sorvel_process(Sorvel* stage, float* vector) noexcept
             sum[i] = sum[i] + hadamard[j][i] * shuffle[j];
     for (int i = 0; i < 8; ++i)
         vector[i] = 0.5f * sum[i];
+}
+
+// work[i] = (keep × work[i] − input[i]) × mix + input[i] for the eight
+// channels, with keep = 1 − mix × 0.25: each lane computes exactly the scalar
+// expression, four lanes at a time where the platform has SSE2.
+inline void sorvel_pull_toward(float* work, const float* input, float keep, float mix) noexcept
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128 keepLanes = _mm_set1_ps(keep);
+    const __m128 mixLanes = _mm_set1_ps(mix);
+    for (int i = 0; i < 8; i += 4) {
+        const __m128 in = _mm_loadu_ps(input + i);
+        const __m128 pulled = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(keepLanes, _mm_loadu_ps(work + i)), in), mixLanes);
+        _mm_storeu_ps(work + i, _mm_add_ps(pulled, in));
+    }
+#else
+    for (int i = 0; i < 8; ++i)
+        work[i] = (keep * work[i] - input[i]) * mix + input[i];
+#endif
 }
 
 // Carves and initialises the whole engine: the record, each stage followed by
@@ -193,10 +217,10 @@ inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
     for (int i = 0; i < 8; ++i)
         work[i] = input[i];
     const float mix = engine->diffusion_mix;
+    const float keep = 1.0f - mix * 0.25f;
     for (Sorvel* stage : engine->stages) {
         sorvel_process(stage, work);
-        for (int i = 0; i < 8; ++i)
-            work[i] = ((1.0f - mix * 0.25f) * work[i] - input[i]) * mix + input[i];
+        sorvel_pull_toward(work, input, keep, mix);
     }
     for (int i = 0; i < 8; ++i) {
         engine->input[i] = input[i];

@@ -21,6 +21,19 @@ float tremoloGain(bool on, float modulatorValue, float intensitySquared) noexcep
 
 } // namespace
 
+void AudioPluginAudioProcessor::deriveFromConfiguration() noexcept
+{
+    const SeededConfiguration& c = configuration;
+    for (int modulator = 0; modulator < 2; ++modulator) {
+        const auto reads = [modulator](int32_t index) { return index == modulator; };
+        sineModulatorUsed[modulator] = reads(c.xModulator) || reads(c.yModulator) || reads(c.lineModulator)
+            || reads(c.cutoffModulator) || reads(c.tremoloModulator[0]) || reads(c.tremoloModulator[1])
+            || reads(c.macroModulator[0]) || reads(c.macroModulator[1]) || reads(c.macroModulator[2]);
+    }
+    for (int j = 0; j < 19; ++j)
+        sourceTableIndex[j] = c.sourceIndex[j] + (c.sourceInverted[j] ? 8 : 0);
+}
+
 void AudioPluginAudioProcessor::readControlSources(const BlockValues& block, ControlSources& s) const noexcept
 {
     const SeededConfiguration& c = configuration;
@@ -41,8 +54,9 @@ void AudioPluginAudioProcessor::readControlSources(const BlockValues& block, Con
     const uint32_t r = sampleCounter % block.modulatorPeriod;
     const float p = static_cast<float>(r) / block.modulatorPeriodFloat;
     const float phi = (static_cast<float>(sampleCounter) / block.modulatorPeriodFloat) * twoPi;
-    s.modulatorValue[0] = a * std::sin(phi);
-    s.modulatorValue[1] = a * std::sin(phi + eighthCycle);
+    // No control of this configuration reads an unused sine: it stays 0.
+    s.modulatorValue[0] = sineModulatorUsed[0] ? a * std::sin(phi) : 0.0f;
+    s.modulatorValue[1] = sineModulatorUsed[1] ? a * std::sin(phi + eighthCycle) : 0.0f;
     s.modulatorValue[2] = r < block.halfPeriod ? a : -a;
     s.modulatorValue[3] = a * (2.0f * p - 1.0f);
     s.modulatorValue[4] = a * (2.0f * (1.0f - p) - 1.0f);
@@ -59,7 +73,8 @@ void AudioPluginAudioProcessor::readControlSources(const BlockValues& block, Con
         s.macroValue[k] = c.macroSineShaping ? clampUnit(0.5f + 0.5f * std::sin(twoPi * pre)) : clampUnit(pre);
     }
 
-    const float sourceVector[8] = {
+    // The eight source values, then the same eight inverted.
+    float sourceTable[16] = {
         s.x,
         s.y,
         s.x * s.y,
@@ -69,25 +84,10 @@ void AudioPluginAudioProcessor::readControlSources(const BlockValues& block, Con
         s.xModulated * s.yModulated,
         (s.xModulated + s.yModulated) * 0.5f,
     };
-    for (int j = 0; j < 19; ++j) {
-        const float v = sourceVector[c.sourceIndex[j]];
-        s.sourceValue[j] = c.sourceInverted[j] ? 1.0f - v : v;
-    }
-}
-
-// One step of a control towards its target: a one-pole approach with a time
-// constant of 0.1 s that hands out the target itself once within 0.1 % of it.
-// The state keeps the last value it reached; a target of exactly 0 is never
-// snapped to.
-float AudioPluginAudioProcessor::smoothControl(int slot, float target, const BlockValues& block) noexcept
-{
-    float& state = smoothedControls[slot];
-    const float distance = std::abs(target - state);
-    if (0.001f * std::abs(target) > distance)
-        return target;
-    const float step = distance / block.smoothingSpan;
-    state = state < target ? state + step : state - step;
-    return state;
+    for (int i = 0; i < 8; ++i)
+        sourceTable[8 + i] = 1.0f - sourceTable[i];
+    for (int j = 0; j < 19; ++j)
+        s.sourceValue[j] = sourceTable[sourceTableIndex[j]];
 }
 
 void AudioPluginAudioProcessor::updateEngineAndPitchControls(

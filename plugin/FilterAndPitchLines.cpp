@@ -32,17 +32,10 @@ void AudioPluginAudioProcessor::runFilter(
     }
 }
 
-// DC blocker, then the anti-alias cascade, one sample each.
-float AudioPluginAudioProcessor::runFeedFilters(int channel, float value) noexcept
+// filteredMix is the channel's mix after the feed filters.
+void AudioPluginAudioProcessor::runPitchLine(int channel, float filteredMix, const ControlSources& s,
+    const BlockValues& block, const SampleControls& controls, const SampleSignals& signals) noexcept
 {
-    return antiAliasFilters[channel].process(dcBlockers[channel].process(value));
-}
-
-void AudioPluginAudioProcessor::runPitchLine(int channel, const ControlSources& s, const BlockValues& block,
-    const SampleControls& controls, const SampleSignals& signals) noexcept
-{
-    const float mixed = runFeedFilters(channel, signals.mixOut[channel]);
-
     // The phase comes from the absolute sample count, so a rate change also
     // moves it; channel 1 runs 1 % faster.
     const double phase = (1.0 + 0.01 * channel)
@@ -61,5 +54,5 @@ void AudioPluginAudioProcessor::runPitchLine(int channel, const ControlSources& 
 
     const float feed = smoothControl(ControlSlot::pitchFeed0 + 2 * channel, configuration.pitchFeedFromMix, block);
     const float in = signals.channelIn[channel];
-    ostrane::delay_line_write(&line, (in + (mixed - in) * feed) * controls.pitchGain);
+    ostrane::delay_line_write(&line, (in + (filteredMix - in) * feed) * controls.pitchGain);
 }

@@ -13,7 +13,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 // The plug-in's audio processor: one per plug-in instance. The format wrapper
 // creates it on the message thread, prepares it, calls processBlock on the
@@ -88,8 +90,7 @@ private:
     ostrane::Delay_Line* pitchLines[2] = {};     // one pitch line per channel, inside the arena
     ostrane::Buffer_Reader pitchReaders[2] = {}; // one read head per pitch line
     float pitchOutputs[2] = {};                  // latest output of each pitch reader
-    AntiAliasCascade antiAliasFilters[2];        // low-pass cascade on each pitch feed
-    FirstOrderSection dcBlockers[2];             // DC blocker on each pitch feed
+    FeedFilters feedFilters;                     // DC blocker and anti-alias low-pass on each pitch feed
     SeededFilter svFilter;                       // the seeded filter's state and coefficients
     juce::LinearSmoothedValue<float> bypassGain; // 1 processed, 0 dry
 
@@ -111,6 +112,12 @@ private:
     int32_t currentSeedIndex = 0;      // seed index of the configuration in force; 0 matches no seed
     SeededConfiguration configuration; // drawn from the seed on the audio thread
 
+    // Derived from the configuration when it is drawn, to spare per-sample work.
+    bool sineModulatorUsed[2] = {};    // modulators 0 and 1, the sines, are read by some control
+    int32_t sourceTableIndex[19] = {}; // source slot j reads entry j of the plain-or-inverted table
+    float lastMakeupDecibels = std::numeric_limits<float>::quiet_NaN(); // makeup target cache:
+    float lastMakeupGain = 0.0f;                                        // its gain only changes with it
+
     void createParameters();
 
     // Preparation.
@@ -121,6 +128,7 @@ private:
 
     // Block processing, in the order each block runs them.
     void drawConfiguration() noexcept;
+    void deriveFromConfiguration() noexcept;
     void computeDelayTime(double bpm, BlockValues& block) noexcept;
     void renderSample(const BlockValues& block, SampleSignals& signals) noexcept;
     void publishLevels() noexcept;
@@ -139,12 +147,26 @@ private:
 
     // Seeded filter and pitch lines.
     void runFilter(const BlockValues& block, SampleControls& controls, SampleSignals& signals) noexcept;
-    void runPitchLine(int channel, const ControlSources& sources, const BlockValues& block,
+    void runPitchLine(int channel, float filteredMix, const ControlSources& sources, const BlockValues& block,
         const SampleControls& controls, const SampleSignals& signals) noexcept;
-    float runFeedFilters(int channel, float value) noexcept;
 
     // Tests read the engine's private state through this.
     friend struct ProcessorProbe;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioPluginAudioProcessor)
 };
+
+// One step of a control towards its target: a one-pole approach with a time
+// constant of 0.1 s that hands out the target itself once within 0.1 % of it.
+// The state keeps the last value it reached; a target of exactly 0 is never
+// snapped to. Runs 43 times per sample, hence inline.
+inline float AudioPluginAudioProcessor::smoothControl(int slot, float target, const BlockValues& block) noexcept
+{
+    float& state = smoothedControls[slot];
+    const float distance = std::abs(target - state);
+    if (0.001f * std::abs(target) > distance)
+        return target;
+    const float step = distance / block.smoothingSpan;
+    state = state < target ? state + step : state - step;
+    return state;
+}

@@ -98,6 +98,7 @@ void AudioPluginAudioProcessor::drawConfiguration() noexcept
         return;
     currentSeedIndex = seedIndex;
     drawSeededConfiguration(seedIndex, configuration);
+    deriveFromConfiguration();
 }
 
 void AudioPluginAudioProcessor::computeDelayTime(double bpm, BlockValues& block) noexcept
@@ -176,8 +177,11 @@ void AudioPluginAudioProcessor::renderSample(const BlockValues& block, SampleSig
         signals.mixOut[channel] = mix;
     }
 
-    controls.makeupGain
-        = smoothControl(ControlSlot::makeupGain, juce::Decibels::decibelsToGain(sources.makeupDecibels), block);
+    if (sources.makeupDecibels != lastMakeupDecibels) {
+        lastMakeupDecibels = sources.makeupDecibels;
+        lastMakeupGain = juce::Decibels::decibelsToGain(sources.makeupDecibels);
+    }
+    controls.makeupGain = smoothControl(ControlSlot::makeupGain, lastMakeupGain, block);
     controls.wetAmount = smoothControl(ControlSlot::wetAmount, sources.wet, block);
 
     // channelIn already carries g, so a partly faded bypass also scales the
@@ -189,8 +193,15 @@ void AudioPluginAudioProcessor::renderSample(const BlockValues& block, SampleSig
         signals.output[channel] = x + (mixed - x) * g;
     }
 
+    // The feed filters of the two channels are independent, so both run
+    // before channel 0's pitch line.
+    float filteredMix[2] = { signals.mixOut[0], signals.mixOut[1] };
+    if (block.channels == 2)
+        feedFilters.processPair(filteredMix[0], filteredMix[1]);
+    else
+        filteredMix[0] = feedFilters.process(0, filteredMix[0]);
     for (int channel = 0; channel < block.channels; ++channel)
-        runPitchLine(channel, sources, block, controls, signals);
+        runPitchLine(channel, filteredMix[channel], sources, block, controls, signals);
 
     ++sampleCounter;
 }

@@ -126,9 +126,5 @@ void AudioPluginAudioProcessor::designFeedFilters(double sampleRate)
 
     // A one-zero, one-pole high-pass: zero at DC, pole at 1 − 2π × 30 / rate.
     const float pole = 1.0f - 188.49556f / srf;
-    const juce::dsp::IIR::Coefficients<float> dcBlocker(1.0f, -1.0f, 1.0f, -pole);
-    for (int channel = 0; channel < 2; ++channel) {
-        dcBlockers[channel].design(dcBlocker);
-        antiAliasFilters[channel].design(sections);
-    }
+    feedFilters.design(juce::dsp::IIR::Coefficients<float>(1.0f, -1.0f, 1.0f, -pole), sections);
 }

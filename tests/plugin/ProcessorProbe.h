@@ -14,8 +14,7 @@ struct ProcessorProbe {
     const ostrane::Buffer_Reader& mainReader(int k) const { return processor.mainReaders[k]; }
     const ostrane::Delay_Line& pitchLine(int k) const { return *processor.pitchLines[k]; }
     const ostrane::Buffer_Reader& pitchReader(int k) const { return processor.pitchReaders[k]; }
-    const AntiAliasCascade& antiAliasFilters(int ch) const { return processor.antiAliasFilters[ch]; }
-    const FirstOrderSection& dcBlocker(int ch) const { return processor.dcBlockers[ch]; }
+    const FeedFilters& feedFilters() const { return processor.feedFilters; }
     SeededFilter& filter() const { return processor.svFilter; }
     juce::LinearSmoothedValue<float>& bypassGain() const { return processor.bypassGain; }
     float* smoothedControls() const { return processor.smoothedControls; }

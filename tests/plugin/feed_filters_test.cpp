@@ -48,23 +48,46 @@ TEST(FeedFilters, MatchTheFrameworksOneSampleFiltersBitForBit)
     juce::dsp::IIR::Coefficients<float>::Ptr dcCoefficients
         = new juce::dsp::IIR::Coefficients<float>(1.0f, -1.0f, 1.0f, -(1.0f - 188.49556f / 44100.0f));
 
-    juce::dsp::IIR::Filter<float> frameworkDc(dcCoefficients);
-    std::vector<juce::dsp::IIR::Filter<float>> frameworkCascade;
-    for (auto* coefficients : designed)
-        frameworkCascade.emplace_back(coefficients);
+    // The framework's filters, one chain per channel.
+    struct Chain {
+        juce::dsp::IIR::Filter<float> dc;
+        std::vector<juce::dsp::IIR::Filter<float>> cascade;
+        float step(float value)
+        {
+            value = frameworkStep(dc, value);
+            for (auto& section : cascade)
+                value = frameworkStep(section, value);
+            return value;
+        }
+    };
+    Chain chains[2];
+    for (auto& chain : chains) {
+        chain.dc = juce::dsp::IIR::Filter<float>(dcCoefficients);
+        for (auto* coefficients : designed)
+            chain.cascade.emplace_back(coefficients);
+    }
 
-    FirstOrderSection dc;
-    dc.design(*dcCoefficients);
-    AntiAliasCascade cascade;
-    cascade.design(designed);
-    ASSERT_EQ(cascade.count, 8);
+    FeedFilters filters;
+    filters.design(*dcCoefficients, designed);
+    ASSERT_EQ(filters.sectionCount(), 8);
 
+    // Both channels side by side, then channel 0 alone (mono) while
+    // channel 1's state waits, then side by side again.
     const auto signal = testSignal();
     for (size_t i = 0; i < signal.size(); ++i) {
-        float expected = frameworkStep(frameworkDc, signal[i]);
-        for (auto& section : frameworkCascade)
-            expected = frameworkStep(section, expected);
-        const float actual = cascade.process(dc.process(signal[i]));
-        ASSERT_TRUE(sameBits(actual, expected)) << "sample " << i << ": " << actual << " vs " << expected;
+        const float left = signal[i];
+        const float right = signal[signal.size() - 1 - i];
+        const bool mono = i % 7000 > 5000;
+        const float expectedLeft = chains[0].step(left);
+        if (mono) {
+            const float actual = filters.process(0, left);
+            ASSERT_TRUE(sameBits(actual, expectedLeft)) << "mono sample " << i;
+            continue;
+        }
+        const float expectedRight = chains[1].step(right);
+        float actualLeft = left, actualRight = right;
+        filters.processPair(actualLeft, actualRight);
+        ASSERT_TRUE(sameBits(actualLeft, expectedLeft)) << "left sample " << i;
+        ASSERT_TRUE(sameBits(actualRight, expectedRight)) << "right sample " << i;
     }
 }

@@ -87,13 +87,11 @@ TEST(Preparation, DesignsTheFeedFilters)
         AudioPluginAudioProcessor processor;
         prepare(processor, sampleRate);
         ProcessorProbe probe(processor);
-        for (int channel = 0; channel < 2; ++channel) {
-            const auto& dc = probe.dcBlocker(channel);
-            EXPECT_EQ(dc.b0, 1.0f);
-            EXPECT_EQ(dc.b1, -1.0f);
-            EXPECT_EQ(dc.a1, a1);
-            EXPECT_EQ(probe.antiAliasFilters(channel).count, 8);
-        }
+        const auto dc = probe.feedFilters().dcBlocker();
+        EXPECT_EQ(dc.b0, 1.0f);
+        EXPECT_EQ(dc.b1, -1.0f);
+        EXPECT_EQ(dc.a1, a1);
+        EXPECT_EQ(probe.feedFilters().sectionCount(), 8);
     }
 }
 
@@ -107,9 +105,9 @@ TEST(Preparation, TheAntiAliasCascadeCutsAboveAQuarterOfTheRate)
         const auto decibels = [&](double fraction) {
             const auto z = std::polar(1.0, -2.0 * juce::MathConstants<double>::pi * fraction);
             std::complex<double> response = 1.0;
-            const auto& cascade = probe.antiAliasFilters(0);
-            for (int i = 0; i < cascade.count; ++i) {
-                const auto& s = cascade.sections[i];
+            const auto& filters = probe.feedFilters();
+            for (int i = 0; i < filters.sectionCount(); ++i) {
+                const auto s = filters.section(i);
                 const double b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
                 response *= (b0 + (b1 + b2 * z) * z) / (1.0 + (a1 + a2 * z) * z);
             }
@@ -131,7 +129,7 @@ TEST(Preparation, IsTheSameWhateverTheBlockSizeOrLayout)
         ProcessorProbe a(small), b(*processor);
         EXPECT_EQ(a.memory().used, b.memory().used);
         EXPECT_EQ(a.pitchLine(1).size, b.pitchLine(1).size);
-        EXPECT_EQ(b.antiAliasFilters(1).count, 8);
+        EXPECT_EQ(b.feedFilters().sectionCount(), 8);
     }
 }
 
