@@ -45,6 +45,7 @@ struct Event {
     double atSeconds;                    // applied before the first block starting at or after this time
     std::function<void(Setting&)> apply; // changes parameters or tempo
     double prepareAtRate = 0.0;          // when not 0, both engines are prepared again at this rate afterwards
+    int switchToChannels = 0;            // when not 0, the host releases, sets this many channels and prepares again
 };
 
 struct EngineCase {
@@ -116,6 +117,15 @@ EngineParameters heldValues(const AudioPluginAudioProcessor& processor)
     return p;
 }
 
+juce::AudioProcessor::BusesLayout layoutOf(int numChannels)
+{
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(set);
+    layout.outputBuses.add(set);
+    return layout;
+}
+
 uint32_t bitsOf(float value)
 {
     uint32_t bits;
@@ -136,11 +146,8 @@ std::string describe(float value)
 std::string firstDifference(const EngineCase& c)
 {
     auto processor = std::make_unique<AudioPluginAudioProcessor>();
-    const auto set = c.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(set);
-    layout.outputBuses.add(set);
-    if (! processor->setBusesLayout(layout))
+    int numChannels = c.numChannels;
+    if (! processor->setBusesLayout(layoutOf(numChannels)))
         return "layout refused";
 
     TempoPlayHead playHead;
@@ -158,7 +165,7 @@ std::string firstDifference(const EngineCase& c)
     };
     prepareBoth();
 
-    juce::AudioBuffer<float> buffer(c.numChannels, maxBlock);
+    juce::AudioBuffer<float> buffer(numChannels, maxBlock);
     std::vector<float> expected[2] = { std::vector<float>(maxBlock), std::vector<float>(maxBlock) };
     juce::MidiBuffer midi;
 
@@ -170,6 +177,13 @@ std::string firstDifference(const EngineCase& c)
             const Event& event = c.events[nextEvent++];
             if (event.apply)
                 event.apply(setting);
+            if (event.switchToChannels > 0) {
+                processor->releaseResources();
+                numChannels = event.switchToChannels;
+                if (! processor->setBusesLayout(layoutOf(numChannels)))
+                    return "layout refused";
+                prepareBoth();
+            }
             if (event.prepareAtRate > 0.0) {
                 rate = event.prepareAtRate;
                 prepareBoth();
@@ -183,9 +197,9 @@ std::string firstDifference(const EngineCase& c)
         const std::optional<double> hostBpm = setting.hasPlayHead ? setting.bpm : std::nullopt;
 
         const int length = nextBlockLength(c, blockIndex);
-        buffer.setSize(c.numChannels, length, false, false, true);
+        buffer.setSize(numChannels, length, false, false, true);
         float* expectedChannels[2] = { expected[0].data(), expected[1].data() };
-        for (int ch = 0; ch < c.numChannels; ++ch)
+        for (int ch = 0; ch < numChannels; ++ch)
             for (int i = 0; i < length; ++i) {
                 const float x = testInput(ch, sampleIndex + i);
                 buffer.setSample(ch, i, x);
@@ -193,10 +207,10 @@ std::string firstDifference(const EngineCase& c)
             }
 
         processor->processBlock(buffer, midi);
-        reference.processBlock(expectedChannels, c.numChannels, length, held, hostBpm);
+        reference.processBlock(expectedChannels, numChannels, length, held, hostBpm);
 
         for (int i = 0; i < length; ++i)
-            for (int ch = 0; ch < c.numChannels; ++ch) {
+            for (int ch = 0; ch < numChannels; ++ch) {
                 const float actual = buffer.getSample(ch, i);
                 const float wanted = expectedChannels[ch][i];
                 if (bitsOf(actual) != bitsOf(wanted)) {
@@ -311,13 +325,14 @@ const EngineCase cases[] = {
             syncedTo(97.5, 12)(s);
         },
         { { 1.0, syncedTo(97.5, 30) } } },
-    { "SyncedWithoutTempoThenNaNTempoThenNoPlayHead", 44100.0, 2, 64, 1.5,
+    { "SyncedThroughMissingZeroNaNAndAbsurdTempi", 44100.0, 2, 64, 1.5,
         [](Setting& s) {
             withSeed(113)(s);
             syncedTo(std::nullopt, 9)(s);
         },
-        { { 0.5, [](Setting& s) { s.bpm = std::numeric_limits<double>::quiet_NaN(); } },
-            { 1.0, [](Setting& s) { s.hasPlayHead = false; } } } },
+        { { 0.3, [](Setting& s) { s.bpm = 0.0; } },
+            { 0.6, [](Setting& s) { s.bpm = std::numeric_limits<double>::quiet_NaN(); } },
+            { 0.9, [](Setting& s) { s.bpm = 1.0e6; } }, { 1.2, [](Setting& s) { s.hasPlayHead = false; } } } },
     { "ParameterAndSeedChangesBetweenBlocks", 48000.0, 2, 64, 2.5, withSeed(113),
         { { 0.4, moveControls }, { 0.8, withSeed(347, extremes) }, { 1.3, withSeed(78) },
             { 1.7, [](Setting& s) { s.parameters.delayTimeWarp = 0.0f; } } } },
@@ -331,6 +346,7 @@ const EngineCase cases[] = {
         { { 0.5, bypassOff } } },
     { "IrregularAndEmptyBlocksWithChanges", 44100.0, 2, 0, 1.5, withSeed(347),
         { { 0.5, moveControls }, { 1.0, withSeed(371, extremes) } } },
+    { "StereoThenMonoAfterALayoutChange", 48000.0, 2, 64, 2.0, withSeed(113, extremes), { { 1.0, nullptr, 0.0, 1 } } },
     { "PreparedAgainAtALowerRateMidStream", 96000.0, 2, 512, 1.6, withSeed(88, brightFilter),
         { { 0.8, nullptr, 22050.0 } } },
 };
