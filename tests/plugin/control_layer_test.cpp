@@ -26,9 +26,23 @@ BlockValues blockAt(double sampleRate, uint32_t period)
 
 TEST(ControlLayer, ModulatorsStartAtTheirPhaseZeroValues)
 {
+    // A configuration that reads both sines; a block of no samples draws it
+    // without moving the counter.
+    const auto readsBothSines = [](const SeededConfiguration& c) {
+        const auto reads = [&](int32_t m) {
+            return c.xModulator == m || c.yModulator == m || c.lineModulator == m || c.cutoffModulator == m
+                || c.tremoloModulator[0] == m || c.tremoloModulator[1] == m || c.macroModulator[0] == m
+                || c.macroModulator[1] == m || c.macroModulator[2] == m;
+        };
+        return reads(0) && reads(1);
+    };
     AudioPluginAudioProcessor processor;
     *processor.animateParameter = 0.8f;
+    *processor.seedParameter = findSeed(readsBothSines);
     prepare(processor, 44100.0);
+    juce::AudioBuffer<float> none(2, 0);
+    juce::MidiBuffer midi;
+    processor.processBlock(none, midi);
     ProcessorProbe probe(processor);
 
     const auto sources = probe.controlSources(blockAt(44100.0, 1000));
