@@ -1,4 +1,4 @@
-#include "ProcessingHelpers.h"
+#include "WarmProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,19 +14,11 @@ static void BM_ProcessorRender(benchmark::State& state)
     const int blockSize = static_cast<int>(state.range(1));
     const int32_t seed = state.range(2) == 0 ? 0 : testing_support::findSeed(testing_support::everySectionOn);
 
-    AudioPluginAudioProcessor processor;
-    *processor.seedParameter = seed;
-    testing_support::prepare(processor, sampleRate, blockSize);
-    auto buffer = testing_support::noiseWithImpulses(2, blockSize);
-    juce::MidiBuffer midi;
-
-    // Past the fade-in and the controls' first glide.
-    for (int i = 0; i < static_cast<int>(sampleRate) / blockSize; ++i)
-        processor.processBlock(buffer, midi);
+    WarmProcessor warm(seed, sampleRate, blockSize);
 
     for (auto _ : state) {
-        processor.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        warm.processBlock();
+        benchmark::DoNotOptimize(warm.buffer.getReadPointer(0));
     }
 
     const auto frames = static_cast<double>(state.iterations()) * blockSize;

@@ -4,7 +4,7 @@
 // parameters, the first seed with every section of the engine on, after a
 // second of warm-up.
 
-#include "ProcessingHelpers.h"
+#include "WarmProcessor.h"
 
 #include <valgrind/callgrind.h>
 
@@ -17,18 +17,12 @@ int main()
     constexpr int blockSize = 512;
     constexpr int measuredBlocks = 200;
 
-    AudioPluginAudioProcessor processor;
-    *processor.seedParameter = testing_support::findSeed(testing_support::everySectionOn);
-    testing_support::prepare(processor, sampleRate, blockSize);
-    auto buffer = testing_support::noiseWithImpulses(2, blockSize);
-    juce::MidiBuffer midi;
-    for (int i = 0; i < static_cast<int>(sampleRate) / blockSize; ++i)
-        processor.processBlock(buffer, midi);
+    WarmProcessor warm(testing_support::findSeed(testing_support::everySectionOn), sampleRate, blockSize);
 
     CALLGRIND_START_INSTRUMENTATION;
     CALLGRIND_TOGGLE_COLLECT;
     for (int i = 0; i < measuredBlocks; ++i)
-        processor.processBlock(buffer, midi);
+        warm.processBlock();
     CALLGRIND_TOGGLE_COLLECT;
     CALLGRIND_STOP_INSTRUMENTATION;
 

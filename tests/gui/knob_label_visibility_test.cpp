@@ -1,6 +1,6 @@
 #include "Knob.h"
 #include "support/DesktopPointer.h"
-#include "support/EditorColourScheme.h"
+#include "EditorColours.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ protected:
     static constexpr juce::Point<int> sliderCentre { 22, 22 }; // in the slider's coordinates
     static constexpr juce::Point<int> strip { 36, 64 };        // the label strip, in the knob's coordinates
 
-    juce::LookAndFeel_V4 lookAndFeel { sorvel_test::editorColourScheme() };
+    juce::LookAndFeel_V4 lookAndFeel { editorColours::scheme() };
     Window window;
     osk::Knob knob { "Wet" };
     sorvel_test::DesktopPointer pointer { window };

@@ -1,5 +1,5 @@
 #include "KnobSlider.h"
-#include "support/EditorColourScheme.h"
+#include "EditorColours.h"
 #include "support/Rendering.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ protected:
     static constexpr float modulationRadius = 18.759375f; // inside the value arc, 1.85625 wide
     static inline const juce::Point<float> centre { 22.5f, 22.5f };
 
-    juce::LookAndFeel_V4 lookAndFeel { sorvel_test::editorColourScheme() };
+    juce::LookAndFeel_V4 lookAndFeel { editorColours::scheme() };
     juce::Label valueLabel;
     osk::KnobSlider slider { valueLabel };
 };

@@ -1,5 +1,5 @@
 #include "ModulationAmountSlider.h"
-#include "support/EditorColourScheme.h"
+#include "EditorColours.h"
 #include "support/Rendering.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ protected:
 
     ~ModulationPiePaint() override { slider.setLookAndFeel(nullptr); }
 
-    juce::LookAndFeel_V4 lookAndFeel { sorvel_test::editorColourScheme() };
+    juce::LookAndFeel_V4 lookAndFeel { editorColours::scheme() };
     juce::Label amountLabel;
     osk::ModulationAmountSlider slider { amountLabel };
 };
