@@ -58,6 +58,11 @@ struct Buffer_Reader_Crossfade {
 
 inline Buffer_Reader_Crossfade buffer_reader_crossfade(int32_t window, float speed) noexcept
 {
+    // The tracking rule's resting speed: a one-slot span, the next slot as
+    // the jump target, a jump only onto the writer.
+    if (speed == 1.0f)
+        return Buffer_Reader_Crossfade { 1.0f, 1, 0.0f, 1 };
+
     const float slots = static_cast<float>(window);
     const float x = std::fabs(1.0f - speed) * slots;
     const float span = x < 1.0f ? 1.0f : (slots < x ? slots : x);
