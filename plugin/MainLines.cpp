@@ -10,27 +10,38 @@ constexpr int crossRoute[8] = { 1, 0, 5, 2, 7, 4, 3, 6 };
 
 } // namespace
 
-// Lengths never jump after the first sample: each moves one sample per sample
-// towards its target and, once there, alternates around it.
-void AudioPluginAudioProcessor::updateMainLineLengths(const BlockValues& block, float warp) noexcept
+// The main-line targets and the tap delays depend only on the delay time, the
+// warp and the seed's ratios; they are recomputed when one of them moved.
+void AudioPluginAudioProcessor::updateDelaySpreads(const BlockValues& block, float warp) noexcept
 {
+    const DelaySpreadInputs inputs { block.delaySamples, warp, configuration.lineLengthRatio,
+        configuration.tapSpacingRatio };
+    if (inputs == spreadInputs)
+        return;
+    spreadInputs = inputs;
+
+    ostrane::sorvel_engine_set_tap_delays(engine, block.delaySamples, warp, configuration.tapSpacingRatio);
+
     const float warpCubed = (warp * warp) * warp;
     const float ratio = configuration.lineLengthRatio;
-
-    float targets[8];
-    targets[0] = targets[1] = targets[2] = block.delaySamples;
+    mainLineTargets[0] = mainLineTargets[1] = mainLineTargets[2] = block.delaySamples;
     float power = 1.0f;
     for (int k = 3; k < 8; ++k) {
         power = power * ratio;
-        targets[k] = block.delaySamples / ((power - 1.0f) * warpCubed + 1.0f);
+        mainLineTargets[k] = block.delaySamples / ((power - 1.0f) * warpCubed + 1.0f);
     }
+}
 
+// Lengths never jump after the first sample: each moves one sample per sample
+// towards its target and, once there, alternates around it.
+void AudioPluginAudioProcessor::updateMainLineLengths() noexcept
+{
     for (int k = 0; k < 8; ++k) {
         int32_t& length = mainLines[k]->length;
         if (firstSample)
-            length = static_cast<int32_t>(targets[k]);
+            length = static_cast<int32_t>(mainLineTargets[k]);
         else
-            length += targets[k] > static_cast<float>(length) ? 1 : -1;
+            length += mainLineTargets[k] > static_cast<float>(length) ? 1 : -1;
     }
 }
 

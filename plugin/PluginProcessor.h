@@ -118,6 +118,20 @@ private:
     float lastMakeupDecibels = std::numeric_limits<float>::quiet_NaN(); // makeup target cache:
     float lastMakeupGain = 0.0f;                                        // its gain only changes with it
 
+    // What the main-line targets and the tap delays were last computed from;
+    // NaN after a preparation, so the first sample always computes them.
+    struct DelaySpreadInputs {
+        float delaySamples, warp, lineRatio, tapRatio;
+        bool operator==(const DelaySpreadInputs& o) const noexcept
+        {
+            return delaySamples == o.delaySamples && warp == o.warp && lineRatio == o.lineRatio
+                && tapRatio == o.tapRatio;
+        }
+    };
+    static constexpr float notComputed = std::numeric_limits<float>::quiet_NaN();
+    DelaySpreadInputs spreadInputs { notComputed, notComputed, notComputed, notComputed };
+    float mainLineTargets[8] = {}; // samples
+
     void createParameters();
 
     // Preparation.
@@ -141,7 +155,8 @@ private:
     void updateFilterCoefficients(const ControlSources& sources, const BlockValues& block) noexcept;
 
     // Main delay network.
-    void updateMainLineLengths(const BlockValues& block, float warp) noexcept;
+    void updateDelaySpreads(const BlockValues& block, float warp) noexcept;
+    void updateMainLineLengths() noexcept;
     void runMainLines(const ControlSources& sources, const BlockValues& block, SampleControls& controls,
         SampleSignals& signals) noexcept;
 

@@ -147,10 +147,10 @@ void AudioPluginAudioProcessor::renderSample(const BlockValues& block, SampleSig
     SampleControls controls;
 
     readControlSources(block, sources);
-    ostrane::sorvel_engine_set_tap_delays(engine, block.delaySamples, sources.warp, configuration.tapSpacingRatio);
+    updateDelaySpreads(block, sources.warp);
     updateEngineAndPitchControls(sources, block, controls);
     updateFilterCoefficients(sources, block);
-    updateMainLineLengths(block, sources.warp);
+    updateMainLineLengths();
     firstSample = false;
 
     const float g = bypassGain.getNextValue();

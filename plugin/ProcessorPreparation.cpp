@@ -112,6 +112,7 @@ bool AudioPluginAudioProcessor::buildArena(double sampleRate) noexcept
     }
 
     engine = newEngine;
+    spreadInputs = { notComputed, notComputed, notComputed, notComputed };
     return true;
 }
 
