@@ -24,6 +24,46 @@ juce::XmlElement* findParameterElement(const juce::XmlElement& parameters, const
     return nullptr;
 }
 
+// The framework's number reader gathers an exponent's digits in an int, which
+// overflows (undefined behaviour) past nine digits after the leading zeros. An
+// exponent that long, or one holding a digit from outside ASCII (worth 1584 or
+// more to the reader), lies far beyond double's range: the reader means
+// infinity or zero by it, and gives the same for nine nines without
+// overflowing. Those digits are replaced; every other byte is copied as it
+// is (never decoded and encoded again: a reference in the document may have
+// put a character there that does not survive that), so the reader sees the
+// same text around them.
+juce::String withReadableExponents(const juce::String& text)
+{
+    if (! text.containsAnyOf("eE"))
+        return text;
+
+    juce::String readable;
+    auto keptFrom = text.getCharPointer();
+    for (auto p = text.getCharPointer(); ! p.isEmpty();) {
+        const auto c = p.getAndAdvance();
+        if (c != 'e' && c != 'E')
+            continue;
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        const auto digits = p;
+        int significantDigits = 0;
+        bool outsideAscii = false;
+        while (p.isDigit()) {
+            const auto digit = p.getAndAdvance();
+            outsideAscii = outsideAscii || digit > '9';
+            if (significantDigits > 0 || digit != '0')
+                ++significantDigits;
+        }
+        if (outsideAscii || significantDigits > 9) {
+            readable << juce::String(keptFrom, digits) << "999999999";
+            keptFrom = p;
+        }
+    }
+    return readable + juce::String(keptFrom, keptFrom.findTerminatingNull());
+}
+
 // The saved value in the parameter's own units, or its default when the
 // element has no value. A value text that reads as inf or nan gives nothing:
 // the parameter keeps its value.
@@ -32,7 +72,8 @@ std::optional<double> savedValue(const juce::XmlElement& element, const juce::Ra
     if (! element.hasAttribute(state::parameters::param::value))
         return static_cast<double>(parameter.convertFrom0to1(parameter.getDefaultValue()));
 
-    const auto value = element.getStringAttribute(state::parameters::param::value).getDoubleValue();
+    const auto value
+        = withReadableExponents(element.getStringAttribute(state::parameters::param::value)).getDoubleValue();
     if (! std::isfinite(value))
         return std::nullopt;
     // Narrowing a double beyond float's range is undefined; the range clamps

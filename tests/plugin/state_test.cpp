@@ -204,6 +204,17 @@ TEST(State, UnusualBlobsChangeOnlyWhatTheyCarry)
                           "value=\"-inf\"/><PARAM id=\"seed\" value=\"1e999\"/>"
                           "<PARAM id=\"animate\" value=\"0.25\"/>")),
             { { "animate", 0.25f } } },
+        // The framework's reader would wrap these exponents around its int: x
+        // would read 10, y 0.5.
+        { "exponents too long for the reader mean infinity or zero",
+            blob(document("<PARAM id=\"x\" value=\"1e4294967297\"/><PARAM id=\"y\" value=\"5e-4294967297\"/>"
+                          "<PARAM id=\"seed\" value=\"1E+99999999999\"/><PARAM id=\"wet\" "
+                          "value=\"2.5e-00000000000000000001\"/>")),
+            { { "y", 0.0f }, { "wet", 0.25f } } },
+        // The reference stands for a character the reader stops at, however
+        // many digits follow it: x reads 1000.
+        { "an exponent ends where the reader stops",
+            blob(document("<PARAM id=\"x\" value=\"1e3&#x080000000000000000000000000\"/>")), { { "x", 1.0f } } },
     };
 
     for (const auto& c : cases) {
