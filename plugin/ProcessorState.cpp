@@ -1,9 +1,11 @@
 #include "PluginProcessor.h"
 #include "StateIdentifiers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -82,6 +84,40 @@ std::optional<double> savedValue(const juce::XmlElement& element, const juce::Ra
         static_cast<double>(std::numeric_limits<float>::max()), value);
 }
 
+// The text the framework's reader would parse: up to the stored length, the
+// bytes present and the first zero byte. Empty when the header alone makes the
+// framework reject the blob.
+std::string_view storedText(const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return {};
+    const auto declaredLength = static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    const int length = juce::jmin(sizeInBytes - 8, declaredLength);
+    if (length <= 0)
+        return {};
+    const auto* text = static_cast<const char*>(data) + 8;
+    return { text, static_cast<size_t>(std::find(text, text + length, '\0') - text) };
+}
+
+// Whether the framework's parser can be handed the text. It takes the text
+// for UTF-8 and, on a sequence cut short, steps over the text's end into the
+// memory after it; and it never returns from a processing instruction inside
+// an element when text follows the instruction. Text that is not UTF-8 is no
+// well-formed document, and the writer puts no instruction but the XML
+// declaration at the start: a text with either is not read.
+bool isSafeToParse(std::string_view text)
+{
+    if (! juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size())))
+        return false;
+
+    auto from = text.find_first_not_of(" \t\n\v\f\r");
+    if (from == std::string_view::npos)
+        return true;
+    if (text.compare(from, 2, "<?") == 0)
+        from += 2;
+    return text.find("<?", from) == std::string_view::npos;
+}
+
 } // namespace
 
 juce::Array<juce::RangedAudioParameter*> AudioPluginAudioProcessor::getRangedParameters() const
@@ -118,7 +154,7 @@ void AudioPluginAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void AudioPluginAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    if (data == nullptr || ! isSafeToParse(storedText(data, sizeInBytes)))
         return;
 
     // Checks the magic number and length, and reads only the bytes present.

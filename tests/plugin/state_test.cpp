@@ -204,6 +204,15 @@ TEST(State, UnusualBlobsChangeOnlyWhatTheyCarry)
                           "value=\"-inf\"/><PARAM id=\"seed\" value=\"1e999\"/>"
                           "<PARAM id=\"animate\" value=\"0.25\"/>")),
             { { "animate", 0.25f } } },
+        // The framework's parser would step over the text's end into the
+        // memory after it.
+        { "text that is not UTF-8 changes nothing", blob(document(wetHalf) + "\xf4"), {} },
+        // The framework's parser never returns from an instruction that text
+        // follows inside an element; the writer writes none but the declaration.
+        { "an instruction inside an element changes nothing",
+            blob("<STATE><PARAMETERS>" + wetHalf + "<?pi?>text</PARAMETERS></STATE>"), {} },
+        { "an instruction before markup changes nothing too",
+            blob("<STATE><?pi?><PARAMETERS>" + wetHalf + "</PARAMETERS></STATE>"), {} },
         // The framework's reader would wrap these exponents around its int: x
         // would read 10, y 0.5.
         { "exponents too long for the reader mean infinity or zero",
