@@ -7,6 +7,7 @@ packages=(
     juce-modules-source
     libgtest-dev libbenchmark-dev
     xvfb xauth openbox
+    clang libclang-rt-14-dev # the state reader's fuzzer: clang with libFuzzer and its sanitizers
 )
 
 missing=()
