@@ -99,15 +99,27 @@ std::string_view storedText(const void* data, int sizeInBytes)
     return { text, static_cast<size_t>(std::find(text, text + length, '\0') - text) };
 }
 
-// Whether the framework's parser can be handed the text. It takes the text
-// for UTF-8 and, on a sequence cut short, steps over the text's end into the
-// memory after it; and it never returns from a processing instruction inside
-// an element when text follows the instruction. Text that is not UTF-8 is no
-// well-formed document, and the writer puts no instruction but the XML
-// declaration at the start: a text with either is not read.
+// Whether a hexadecimal character reference ("&#x" and up to eight digits)
+// runs into the end of the text.
+bool endsInsideHexReference(std::string_view text)
+{
+    const auto lastNonDigit = text.find_last_not_of("0123456789abcdefABCDEF");
+    if (lastNonDigit == std::string_view::npos || text.size() - 1 - lastNonDigit > 8 || lastNonDigit < 2)
+        return false;
+    const auto reference = text.substr(lastNonDigit - 2, 3);
+    return reference == "&#x" || reference == "&#X";
+}
+
+// Whether the framework's parser can be handed the text. It steps over the
+// text's end into the memory after it when the text is not UTF-8 or stops
+// inside a hexadecimal character reference, and it never returns from a
+// processing instruction inside an element when text follows the instruction.
+// Neither kind of text is a well-formed document, and the writer puts no
+// instruction but the XML declaration at the start: such texts are not read.
 bool isSafeToParse(std::string_view text)
 {
-    if (! juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size())))
+    if (! juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size()))
+        || endsInsideHexReference(text))
         return false;
 
     auto from = text.find_first_not_of(" \t\n\v\f\r");

@@ -207,6 +207,8 @@ TEST(State, UnusualBlobsChangeOnlyWhatTheyCarry)
         // The framework's parser would step over the text's end into the
         // memory after it.
         { "text that is not UTF-8 changes nothing", blob(document(wetHalf) + "\xf4"), {} },
+        { "text that stops inside a character reference changes nothing",
+            blob("<STATE><PARAMETERS>" + wetHalf + "&#x4"), {} },
         // The framework's parser never returns from an instruction that text
         // follows inside an element; the writer writes none but the declaration.
         { "an instruction inside an element changes nothing",
