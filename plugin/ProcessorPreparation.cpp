@@ -84,8 +84,11 @@ bool AudioPluginAudioProcessor::buildArena(double sampleRate) noexcept
     if (block == nullptr)
         return false;
     // Writing every byte here also commits every page now, so the audio
-    // thread never takes a page fault on first touch.
-    std::memset(block, 0, capacity);
+    // thread never takes a page fault on first touch. Called through a
+    // pointer the compiler cannot see through: it would otherwise merge
+    // malloc and memset into calloc, which leaves fresh pages unmapped.
+    static void* (*const volatile zeroFill)(void*, int, size_t) = std::memset;
+    zeroFill(block, 0, capacity);
     memory = { capacity, 0, block };
 
     const float srf = static_cast<float>(sampleRate);
