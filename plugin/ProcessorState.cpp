@@ -110,16 +110,22 @@ bool endsInsideHexReference(std::string_view text)
     return reference == "&#x" || reference == "&#X";
 }
 
-// Whether the framework's parser can be handed the text. It steps over the
-// text's end into the memory after it when the text is not UTF-8 or stops
-// inside a hexadecimal character reference, and it never returns from a
-// processing instruction inside an element when text follows the instruction.
-// Neither kind of text is a well-formed document, and the writer puts no
-// instruction but the XML declaration at the start: such texts are not read.
+// Whether the framework's XML parser can be handed the text. It goes wrong
+// on texts of four kinds, none of which the writer produces, so such a text
+// is not read:
+// - text that is not UTF-8: on a sequence cut short it steps over the text's
+//   end into the memory after it;
+// - text that stops inside a hexadecimal character reference: the same;
+// - an entity that expands to markup (a reference that starts with "<", such
+//   as "&<a>;", or one declared in a document type): the parser reads the
+//   expansion as a text of its own, with the same faults at its end;
+// - a processing instruction other than the declaration at the start: inside
+//   an element and followed by text, the parser never returns.
 bool isSafeToParse(std::string_view text)
 {
     if (! juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size()))
-        || endsInsideHexReference(text))
+        || endsInsideHexReference(text) || text.find("&<") != std::string_view::npos
+        || text.find("<!DOCTYPE") != std::string_view::npos)
         return false;
 
     auto from = text.find_first_not_of(" \t\n\v\f\r");

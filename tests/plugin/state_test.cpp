@@ -209,6 +209,14 @@ TEST(State, UnusualBlobsChangeOnlyWhatTheyCarry)
         { "text that is not UTF-8 changes nothing", blob(document(wetHalf) + "\xf4"), {} },
         { "text that stops inside a character reference changes nothing",
             blob("<STATE><PARAMETERS>" + wetHalf + "&#x4"), {} },
+        // The framework's parser would read these entities' expansions as
+        // markup and step over their ends.
+        { "an entity that starts with markup changes nothing",
+            blob("<STATE><PARAMETERS>" + wetHalf + "&<a>&#x41;</PARAMETERS></STATE>"), {} },
+        { "a document type changes nothing",
+            blob("<!DOCTYPE STATE [<!ENTITY e \"<a>&#x41\">]><STATE><PARAMETERS>" + wetHalf
+                + "&e;</PARAMETERS></STATE>"),
+            {} },
         // The framework's parser never returns from an instruction that text
         // follows inside an element; the writer writes none but the declaration.
         { "an instruction inside an element changes nothing",
