@@ -110,9 +110,16 @@ bool endsInsideHexReference(std::string_view text)
     return reference == "&#x" || reference == "&#X";
 }
 
+// The parser recurses once per level of nesting, without a limit, on the
+// host's thread: a few thousand levels would overflow a small thread stack.
+// Every level needs a "<", and a saved state holds sixteen of them.
+constexpr std::ptrdiff_t maxMarkupOpenings = 1024;
+
 // Whether the framework's XML parser can be handed the text. It goes wrong
-// on texts of four kinds, none of which the writer produces, so such a text
+// on texts of five kinds, none of which the writer produces, so such a text
 // is not read:
+// - text with more than maxMarkupOpenings "<": nested that deep, it could
+//   overflow the stack;
 // - text that is not UTF-8: on a sequence cut short it steps over the text's
 //   end into the memory after it;
 // - text that stops inside a hexadecimal character reference: the same;
@@ -123,7 +130,8 @@ bool endsInsideHexReference(std::string_view text)
 //   an element and followed by text, the parser never returns.
 bool isSafeToParse(std::string_view text)
 {
-    if (! juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size()))
+    if (std::count(text.begin(), text.end(), '<') > maxMarkupOpenings
+        || ! juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size()))
         || endsInsideHexReference(text) || text.find("&<") != std::string_view::npos
         || text.find("<!DOCTYPE") != std::string_view::npos)
         return false;

@@ -262,3 +262,29 @@ TEST(State, NullOrEmptyDataChangesNothing)
     processor.setStateInformation("VC2!", -5);
     EXPECT_EQ(realValues(processor), before);
 }
+
+TEST(State, DeeplyNestedDocumentsAreRefusedWithoutRecursing)
+{
+    // Nested a hundred thousand levels deep the framework's parser would
+    // overflow the stack; a thousand '<' still load.
+    std::string deep = "<STATE><PARAMETERS><PARAM id=\"wet\" value=\"0.25\"/>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    deep += "</PARAMETERS></STATE>";
+
+    std::string wide = "<STATE><PARAMETERS><PARAM id=\"wet\" value=\"0.25\"/>";
+    for (int i = 0; i < 1000; ++i)
+        wide += "<b/>";
+    wide += "</PARAMETERS></STATE>";
+
+    AudioPluginAudioProcessor processor;
+    moveAwayFromDefaults(processor);
+    const auto before = realValues(processor);
+    const auto deepBlob = blob(deep);
+    processor.setStateInformation(deepBlob.getData(), static_cast<int>(deepBlob.getSize()));
+    EXPECT_EQ(realValues(processor), before);
+
+    const auto wideBlob = blob(wide);
+    processor.setStateInformation(wideBlob.getData(), static_cast<int>(wideBlob.getSize()));
+    EXPECT_EQ(processor.wetParameter->get(), 0.25f);
+}
