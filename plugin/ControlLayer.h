@@ -91,7 +91,6 @@ struct SampleControls {
 struct SampleSignals {
     float input[2] = {};       // the host's sample, before this sample's output is written
     float engineInput[2] = {}; // the host's sample, or 0 when it is not finite
-    float bypassGain = 0.0f;   // 1 processed, 0 dry
     float channelIn[2] = {};   // input after tremolo and bypass gain; 0 for an unprocessed channel
     float lineWet[2] = {};
     float filterOut[2] = {};

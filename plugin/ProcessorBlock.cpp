@@ -154,7 +154,6 @@ void AudioPluginAudioProcessor::renderSample(const BlockValues& block, SampleSig
     firstSample = false;
 
     const float g = bypassGain.getNextValue();
-    signals.bypassGain = g;
     signals.channelIn[0] = (controls.tremoloGain[0] * signals.engineInput[0]) * g;
     signals.channelIn[1] = block.channels == 2 ? (signals.engineInput[1] * controls.tremoloGain[1]) * g : 0.0f;
 

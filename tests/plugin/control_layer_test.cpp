@@ -78,7 +78,8 @@ TEST(ControlLayer, ModulatorsFollowThePeriodAndRestartWhenTheCounterWraps)
     // 2^32 is no multiple of 1000: after the wrap the ramps restart from r = 0.
     probe.sampleCounter() = 0;
     const auto atZero = probe.controlSources(block);
-    probe.sampleCounter() = 4294967295u;
+    probe.sampleCounter() = 4294967295u; // 295 into its cycle
+    EXPECT_EQ(probe.controlSources(block).modulatorValue[3], 2.0f * (295.0f / 1000.0f) - 1.0f);
     ++probe.sampleCounter();
     EXPECT_EQ(probe.controlSources(block).modulatorValue[3], atZero.modulatorValue[3]);
 }

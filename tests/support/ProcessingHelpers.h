@@ -1,8 +1,10 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "SeededConfiguration.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -81,8 +83,6 @@ inline int firstDifference(const juce::AudioBuffer<float>& a, const juce::AudioB
 }
 
 } // namespace testing_support
-
-#include "SeededConfiguration.h"
 
 namespace testing_support {
 
