@@ -24,13 +24,6 @@ constexpr uint64_t barOffsetState = 12347;
 constexpr uint64_t barOffsetStream = 54;
 constexpr int maxBars = 12;
 
-juce::String defaultHelpText(juce::AudioProcessor::WrapperType wrapperType)
-{
-    // The Audio Unit is built for Intel Macs only and says so.
-    const juce::String architecture = wrapperType == juce::AudioProcessor::wrapperType_AudioUnit ? "-x86_64" : "";
-    return juce::String("Sorvel v") + JucePlugin_VersionString + architecture;
-}
-
 } // namespace
 
 AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor(AudioPluginAudioProcessor& p)
@@ -75,7 +68,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor(AudioPluginAudi
     for (auto* control : controls)
         addAndMakeVisible(control);
 
-    help.setDefaultText(defaultHelpText(p.wrapperType));
+    help.setDefaultText(juce::String("Sorvel v") + JucePlugin_VersionString);
     addAndMakeVisible(help);
 
     layoutControls();
