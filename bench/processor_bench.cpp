@@ -1,8 +1,28 @@
 #include "WarmProcessor.h"
+#include "reference_engine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <juce_events/juce_events.h>
+
+namespace {
+
+int32_t benchmarkSeed(int64_t allOn)
+{
+    return allOn == 0 ? 0 : testing_support::findSeed(testing_support::everySectionOn);
+}
+
+// Seconds per stereo frame (printed with an SI prefix: "650n" is 650 ns), and
+// seconds of audio rendered per second of CPU: the realtime factor.
+void reportFrames(benchmark::State& state, double sampleRate, int blockSize, int32_t seed)
+{
+    const auto frames = static_cast<double>(state.iterations()) * blockSize;
+    state.counters["per_frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime"] = benchmark::Counter(frames / sampleRate, benchmark::Counter::kIsRate);
+    state.SetLabel("seed " + std::to_string(seed));
+}
+
+} // namespace
 
 // The whole processor rendering stereo noise, as a host drives it.
 // Arguments: sample rate, block size, and 0 for seed 0 or 1 for the first seed
@@ -12,7 +32,7 @@ static void BM_ProcessorRender(benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI framework;
     const double sampleRate = static_cast<double>(state.range(0));
     const int blockSize = static_cast<int>(state.range(1));
-    const int32_t seed = state.range(2) == 0 ? 0 : testing_support::findSeed(testing_support::everySectionOn);
+    const int32_t seed = benchmarkSeed(state.range(2));
 
     WarmProcessor warm(seed, sampleRate, blockSize);
 
@@ -20,19 +40,45 @@ static void BM_ProcessorRender(benchmark::State& state)
         warm.processBlock();
         benchmark::DoNotOptimize(warm.buffer.getReadPointer(0));
     }
-
-    const auto frames = static_cast<double>(state.iterations()) * blockSize;
-    // Seconds per stereo frame (printed with an SI prefix: "650n" is 650 ns),
-    // and seconds of audio rendered per second of CPU: the realtime factor.
-    state.counters["per_frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime"] = benchmark::Counter(frames / sampleRate, benchmark::Counter::kIsRate);
-    state.SetLabel("seed " + std::to_string(seed));
+    reportFrames(state, sampleRate, blockSize, seed);
 }
 
-BENCHMARK(BM_ProcessorRender)
-    ->ArgNames({ "rate", "block", "all_on" })
-    ->ArgsProduct({ { 44100, 48000, 96000 }, { 512, 64 }, { 0, 1 } })
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+// The baseline: the plain reference rendering of the same engine (every
+// formula as written, nothing optimised), with the same parameters and input,
+// warmed up alike. Same arguments as BM_ProcessorRender.
+static void BM_ReferenceRender(benchmark::State& state)
+{
+    const double sampleRate = static_cast<double>(state.range(0));
+    const int blockSize = static_cast<int>(state.range(1));
+    const int32_t seed = benchmarkSeed(state.range(2));
+
+    EngineParameters parameters;
+    parameters.seed = static_cast<float>(seed);
+    ReferenceEngine reference;
+    reference.prepare(sampleRate);
+    auto buffer = testing_support::noiseWithImpulses(2, blockSize);
+    const auto processBlock = [&] {
+        reference.processBlock(buffer.getArrayOfWritePointers(), 2, blockSize, parameters, std::nullopt);
+    };
+    for (int i = 0; i < static_cast<int>(sampleRate) / blockSize; ++i)
+        processBlock();
+
+    for (auto _ : state) {
+        processBlock();
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    reportFrames(state, sampleRate, blockSize, seed);
+}
+
+static void renderArguments(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames({ "rate", "block", "all_on" })
+        ->ArgsProduct({ { 44100, 48000, 96000 }, { 512, 64 }, { 0, 1 } })
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+}
+
+BENCHMARK(BM_ProcessorRender)->Apply(renderArguments);
+BENCHMARK(BM_ReferenceRender)->Apply(renderArguments);
 
 BENCHMARK_MAIN();
