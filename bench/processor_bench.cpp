@@ -57,9 +57,8 @@ static void BM_ReferenceRender(benchmark::State& state)
     ReferenceEngine reference;
     reference.prepare(sampleRate);
     auto buffer = testing_support::noiseWithImpulses(2, blockSize);
-    const auto processBlock = [&] {
-        reference.processBlock(buffer.getArrayOfWritePointers(), 2, blockSize, parameters, std::nullopt);
-    };
+    const auto processBlock
+        = [&] { reference.processBlock(buffer.getArrayOfWritePointers(), 2, blockSize, parameters, std::nullopt); };
     for (int i = 0; i < static_cast<int>(sampleRate) / blockSize; ++i)
         processBlock();
 

@@ -1,6 +1,6 @@
+#include "EditorColours.h"
 #include "Knob.h"
 #include "support/DesktopPointer.h"
-#include "EditorColours.h"
 
 #include <gtest/gtest.h>
 

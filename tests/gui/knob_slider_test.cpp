@@ -1,5 +1,5 @@
-#include "KnobSlider.h"
 #include "EditorColours.h"
+#include "KnobSlider.h"
 #include "support/Rendering.h"
 
 #include <gtest/gtest.h>

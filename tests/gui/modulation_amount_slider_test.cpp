@@ -1,5 +1,5 @@
-#include "ModulationAmountSlider.h"
 #include "EditorColours.h"
+#include "ModulationAmountSlider.h"
 #include "support/Rendering.h"
 
 #include <gtest/gtest.h>

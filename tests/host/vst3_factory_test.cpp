@@ -47,7 +47,7 @@ TEST(HostedModule, FactoryDescribesAnEffectAndItsControllerWithTheIdentityCodes)
 
     Steinberg::IPluginFactory2* factory2 = nullptr;
     ASSERT_EQ(factory->queryInterface(Steinberg::IPluginFactory2::iid, reinterpret_cast<void**>(&factory2)),
-              Steinberg::kResultOk);
+        Steinberg::kResultOk);
     ASSERT_EQ(factory2->countClasses(), 2);
 
     const char* categories[] = { "Audio Module Class", "Component Controller Class" };
