@@ -1,5 +1,5 @@
 #include "WarmProcessor.h"
-#include "reference_engine.h"
+#include "WarmReference.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,47 +24,23 @@ void reportFrames(benchmark::State& state, double sampleRate, int blockSize, int
 
 } // namespace
 
-// The whole processor rendering stereo noise, as a host drives it.
-// Arguments: sample rate, block size, and 0 for seed 0 or 1 for the first seed
-// with every section of the engine on.
-static void BM_ProcessorRender(benchmark::State& state)
+// Renders stereo noise as a host drives it, through the processor
+// (WarmProcessor) or, as the baseline, through the plain reference engine
+// (WarmReference: every formula as written, nothing optimised) with the same
+// parameters, input and warm-up. Arguments: sample rate, block size, and 0 for
+// seed 0 or 1 for the first seed with every section of the engine on.
+template <typename Warm> void BM_Render(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     const double sampleRate = static_cast<double>(state.range(0));
     const int blockSize = static_cast<int>(state.range(1));
     const int32_t seed = benchmarkSeed(state.range(2));
 
-    WarmProcessor warm(seed, sampleRate, blockSize);
+    Warm warm(seed, sampleRate, blockSize);
 
     for (auto _ : state) {
         warm.processBlock();
         benchmark::DoNotOptimize(warm.buffer.getReadPointer(0));
-    }
-    reportFrames(state, sampleRate, blockSize, seed);
-}
-
-// The baseline: the plain reference rendering of the same engine (every
-// formula as written, nothing optimised), with the same parameters and input,
-// warmed up alike. Same arguments as BM_ProcessorRender.
-static void BM_ReferenceRender(benchmark::State& state)
-{
-    const double sampleRate = static_cast<double>(state.range(0));
-    const int blockSize = static_cast<int>(state.range(1));
-    const int32_t seed = benchmarkSeed(state.range(2));
-
-    EngineParameters parameters;
-    parameters.seed = static_cast<float>(seed);
-    ReferenceEngine reference;
-    reference.prepare(sampleRate);
-    auto buffer = testing_support::noiseWithImpulses(2, blockSize);
-    const auto processBlock
-        = [&] { reference.processBlock(buffer.getArrayOfWritePointers(), 2, blockSize, parameters, std::nullopt); };
-    for (int i = 0; i < static_cast<int>(sampleRate) / blockSize; ++i)
-        processBlock();
-
-    for (auto _ : state) {
-        processBlock();
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     reportFrames(state, sampleRate, blockSize, seed);
 }
@@ -77,7 +53,7 @@ static void renderArguments(benchmark::internal::Benchmark* benchmark)
         ->UseRealTime();
 }
 
-BENCHMARK(BM_ProcessorRender)->Apply(renderArguments);
-BENCHMARK(BM_ReferenceRender)->Apply(renderArguments);
+BENCHMARK_TEMPLATE(BM_Render, WarmProcessor)->Apply(renderArguments);
+BENCHMARK_TEMPLATE(BM_Render, WarmReference)->Apply(renderArguments);
 
 BENCHMARK_MAIN();

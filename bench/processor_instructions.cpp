@@ -2,22 +2,26 @@
 // callgrind: run it through bench/instructions.sh, which prints the figure.
 // Only the processing loop is measured: 48 kHz, 512-sample blocks, default
 // parameters, the first seed with every section of the engine on, after a
-// second of warm-up.
+// second of warm-up. With --reference the plain reference engine is measured
+// the same way, as the baseline.
 
 #include "WarmProcessor.h"
+#include "WarmReference.h"
 
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
+#include <string_view>
 
-int main()
+namespace {
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int measuredBlocks = 200;
+
+template <typename Warm> void measure()
 {
-    const juce::ScopedJuceInitialiser_GUI framework;
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 512;
-    constexpr int measuredBlocks = 200;
-
-    WarmProcessor warm(testing_support::findSeed(testing_support::everySectionOn), sampleRate, blockSize);
+    Warm warm(testing_support::findSeed(testing_support::everySectionOn), sampleRate, blockSize);
 
     CALLGRIND_START_INSTRUMENTATION;
     CALLGRIND_TOGGLE_COLLECT;
@@ -25,6 +29,17 @@ int main()
         warm.processBlock();
     CALLGRIND_TOGGLE_COLLECT;
     CALLGRIND_STOP_INSTRUMENTATION;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    if (argc > 1 && std::string_view(argv[1]) == "--reference")
+        measure<WarmReference>();
+    else
+        measure<WarmProcessor>();
 
     std::printf("frames %d\n", measuredBlocks * blockSize);
     return 0;
