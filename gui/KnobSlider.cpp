@@ -25,10 +25,8 @@ void KnobSlider::paint(juce::Graphics& g)
     if (! isRotary())
         return;
 
-    // A disabled slider, or one inside a disabled component, draws every part
-    // at half alpha.
-    const float alpha = isEnabled() ? 1.0f : 0.5f;
-    const auto position = static_cast<float>(valueToProportionOfLength(getValue()));
+    const float alpha = paintAlpha();
+    const float position = valuePosition();
 
     const auto outline = findColour(juce::Slider::rotarySliderOutlineColourId, true).withMultipliedAlpha(alpha);
     const auto fill = findColour(juce::Slider::rotarySliderFillColourId, true).withMultipliedAlpha(alpha);

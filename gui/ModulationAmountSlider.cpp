@@ -10,10 +10,8 @@ ModulationAmountSlider::~ModulationAmountSlider() = default;
 
 void ModulationAmountSlider::paint(juce::Graphics& g)
 {
-    // A disabled slider, or one inside a disabled component, draws every part
-    // at half alpha.
-    const float alpha = isEnabled() ? 1.0f : 0.5f;
-    const auto position = static_cast<float>(valueToProportionOfLength(getValue()));
+    const float alpha = paintAlpha();
+    const float position = valuePosition();
 
     const int side = std::min(getWidth(), getHeight());
     const auto x = static_cast<float>((getWidth() - side) / 2);

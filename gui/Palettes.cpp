@@ -25,11 +25,7 @@ const std::vector<juce::Colour> colors {
     pastel(0xffbdb2ff),
 };
 
-const std::vector<juce::Colour> modulator_colors {
-    pastel(0xff9bf6ff),
-    pastel(0xffa0c4ff),
-    pastel(0xffffc6ff),
-    pastel(0xffbdb2ff),
-};
+// The modulators take the cool half of the palette.
+const std::vector<juce::Colour> modulator_colors { colors.begin() + 4, colors.end() };
 
 } // namespace osk::style

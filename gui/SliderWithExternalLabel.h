@@ -25,6 +25,13 @@ public:
     // slider's listeners hear of the change.
     void valueChanged() override;
 
+protected:
+    // What the kit's sliders paint from: every part at half alpha when the
+    // slider, or a component it sits in, is disabled; the value as a 0..1
+    // position along the range.
+    float paintAlpha() const noexcept { return isEnabled() ? 1.0f : 0.5f; }
+    float valuePosition() { return static_cast<float>(valueToProportionOfLength(getValue())); }
+
 private:
     void labelTextChanged(juce::Label* label) override;
 
