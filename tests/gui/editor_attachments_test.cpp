@@ -1,11 +1,13 @@
 #include "support/DesktopPointer.h"
 #include "support/EditorUnderTest.h"
 #include "support/MessageLoop.h"
+#include "support/RepaintRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,15 @@ protected:
     // The delay knob shows the note value exactly when its slider has the
     // note parameter's range of 31 choices.
     bool delayKnobShowsNotes() const { return delayKnob().slider.getMaximum() == 30.0; }
+
+    // One of the seed stepper's two buttons by its text, or null.
+    juce::Button* seedButton(const juce::String& text) const
+    {
+        for (auto* child : knob("Seed").slider.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*>(child); button != nullptr && button->getButtonText() == text)
+                return button;
+        return nullptr;
+    }
 
     juce::String delayKnobText() const
     {
@@ -64,17 +75,8 @@ TEST_F(EditorAttachments, TurningAKnobSetsItsParameterAndAParameterChangeTurnsIt
 TEST_F(EditorAttachments, SteppersButtonsStepTheSeedByOne)
 {
     sorvel_test::DesktopPointer pointer { *editor };
-    auto& seed = knob("Seed").slider;
-    juce::Button* increment = nullptr;
-    juce::Button* decrement = nullptr;
-    for (auto* child : seed.getChildren()) {
-        if (auto* button = dynamic_cast<juce::Button*>(child)) {
-            if (button->getButtonText() == "+")
-                increment = button;
-            else if (button->getButtonText() == "-")
-                decrement = button;
-        }
-    }
+    auto* increment = seedButton("+");
+    auto* decrement = seedButton("-");
     ASSERT_NE(increment, nullptr);
     ASSERT_NE(decrement, nullptr);
 
@@ -87,6 +89,24 @@ TEST_F(EditorAttachments, SteppersButtonsStepTheSeedByOne)
     pointer.press();
     pointer.release();
     EXPECT_EQ(processor.seedParameter->get(), 0);
+}
+
+TEST_F(EditorAttachments, DraggingAStepperButtonUpwardsRaisesTheSeedAcrossTheRangeIn1500Pixels)
+{
+    sorvel_test::DesktopPointer pointer { *editor };
+    auto* increment = seedButton("+");
+    ASSERT_NE(increment, nullptr);
+    const auto centre = increment->getLocalBounds().getCentre();
+
+    pointer.moveTo(*increment, centre);
+    pointer.press();
+    // The first ten pixels only tell a drag from a click; the drag counts from there.
+    pointer.moveTo(*increment, centre.translated(0, -12));
+    pointer.moveTo(*increment, centre.translated(0, -42));
+    pointer.release();
+
+    // 30 pixels of 1500 move the seed by 2 % of its range of 2^24.
+    EXPECT_NEAR(processor.seedParameter->get(), 0.02 * 16777216.0, 0.0002 * 16777216.0);
 }
 
 TEST_F(EditorAttachments, TempoSwitchMovesTheDelayKnobBetweenSecondsAndNoteValueAsSoonAsItIsPressed)
@@ -163,6 +183,18 @@ TEST_F(EditorAttachments, PadFollowsXAndYChangedFromElsewhere)
     sorvel_test::runMessageLoopFor(100);
     EXPECT_FLOAT_EQ(pad->yValue, 0.1f);
     EXPECT_FALSE(pad->dragging);
+}
+
+TEST_F(EditorAttachments, PadRedrawsItsDotWhenXOrYChangesFromElsewhere)
+{
+    std::vector<juce::Rectangle<int>> repainted;
+    pad->setCachedComponentImage(new sorvel_test::RepaintRecorder(repainted));
+    for (auto* parameter : { processor.xParameter, processor.yParameter }) {
+        SCOPED_TRACE(parameter->getParameterID());
+        repainted.clear();
+        parameter->setValueNotifyingHost(0.2f);
+        EXPECT_FALSE(repainted.empty());
+    }
 }
 
 TEST(EditorLifetime, ClosingWhileParametersChangeLeavesNoCallbackBehind)

@@ -1,5 +1,7 @@
 #include "support/EditorUnderTest.h"
+#include "support/MessageLoop.h"
 #include "support/Rendering.h"
+#include "support/RepaintRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@ namespace {
 
 using Bounds = juce::Rectangle<int>;
 using sorvel_test::coloursNear;
+using sorvel_test::RepaintRecorder;
 
 constexpr juce::uint32 background = 0xff21211f;
 constexpr juce::uint32 fill = 0xff68bd84;
@@ -36,21 +39,6 @@ Bounds barIn(const juce::Image& image, int row)
                 bar = bar.isEmpty() ? Bounds(x, y, 1, 1) : bar.getUnion(Bounds(x, y, 1, 1));
     return bar;
 }
-
-// Records the areas a component asks to repaint: the framework hands every
-// repaint of a component with a cached image to that image first.
-struct RepaintRecorder : juce::CachedComponentImage {
-    explicit RepaintRecorder(std::vector<Bounds>& recorded) : areas(recorded) { }
-    void paint(juce::Graphics&) override { }
-    bool invalidateAll() override { return invalidate({}); }
-    bool invalidate(const Bounds& area) override
-    {
-        areas.push_back(area);
-        return false;
-    }
-    void releaseResources() override { }
-    std::vector<Bounds>& areas;
-};
 
 class EditorPaint : public sorvel_test::EditorUnderTest
 {
@@ -153,6 +141,14 @@ TEST_F(EditorPaint, TimerRepaintsOnlyBelowThePadAndShowsTheDelayTimeOnTheDelayKn
     repainted.clear();
     editor->timerCallback();
     EXPECT_EQ(repainted, std::vector<Bounds> { Bounds(0, 240, 472, 100) }) << "the delay knob is unchanged";
+}
+
+TEST_F(EditorPaint, TimerRunsOnItsOwnEveryThirtyThreeMilliseconds)
+{
+    EXPECT_EQ(editor->getTimerInterval(), 33);
+    processor.delayDisplayValue.store(0.3f);
+    sorvel_test::runMessageLoopFor(150);
+    EXPECT_EQ(knob("Time").slider.displayValue, 0.3f);
 }
 
 TEST(EditorPaintFallback, ForeignDefaultLookAndFeelPaintsWithTheEditorsOwnColours)

@@ -1,6 +1,6 @@
-#include "EditorColours.h"
 #include "KnobSlider.h"
 #include "support/Rendering.h"
+#include "support/SchemedSlider.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +18,11 @@ const juce::Colour disc { 0xff404040 };
 const juce::Colour pointer { 0xffdedede };
 const juce::Colour modulation { 0xffff0000 };
 
-// The knob slider the editor's 72 by 72 knobs hold: 45 by 45 under the
-// editor's colour scheme, range 0 to 1, the framework's default angles.
-class KnobSliderPaint : public ::testing::Test
+// The knob slider the editor's 72 by 72 knobs hold: 45 by 45, the
+// framework's default angles.
+class KnobSliderPaint : public sorvel_test::SchemedSlider<osk::KnobSlider, 45>
 {
 protected:
-    KnobSliderPaint()
-    {
-        slider.setLookAndFeel(&lookAndFeel);
-        slider.setRange(0.0, 1.0);
-        slider.setBounds(0, 0, 45, 45);
-        slider.setVisible(true);
-    }
-
-    ~KnobSliderPaint() override { slider.setLookAndFeel(nullptr); }
-
     // A point at a proportion of the rotary range and a radius from the centre.
     static juce::Point<float> at(float proportion, float radius)
     {
@@ -44,10 +34,6 @@ protected:
     static constexpr float arcRadius = 21.09375f;         // radius 22.5 less half the 2.8125 line
     static constexpr float modulationRadius = 18.759375f; // inside the value arc, 1.85625 wide
     static inline const juce::Point<float> centre { 22.5f, 22.5f };
-
-    juce::LookAndFeel_V4 lookAndFeel { editorColours::scheme() };
-    juce::Label valueLabel;
-    osk::KnobSlider slider { valueLabel };
 };
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "Knob.h"
+#include "support/RepaintRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -37,21 +39,6 @@ void expectLayout(const osk::Knob& knob, const Layout& expected)
     EXPECT_FLOAT_EQ(knob.valueLabel.getFont().getHeight(), expected.labelFontHeight);
     EXPECT_FLOAT_EQ(knob.modulationLabel.getFont().getHeight(), expected.labelFontHeight);
 }
-
-// Counts the repaints a component asks for: the framework hands every repaint
-// of a component with a cached image to that image first.
-struct RepaintCounter : juce::CachedComponentImage {
-    explicit RepaintCounter(int& counter) : count(counter) { }
-    void paint(juce::Graphics&) override { }
-    bool invalidateAll() override
-    {
-        ++count;
-        return false;
-    }
-    bool invalidate(const juce::Rectangle<int>&) override { return invalidateAll(); }
-    void releaseResources() override { }
-    int& count;
-};
 
 } // namespace
 
@@ -143,35 +130,35 @@ TEST(Knob, RefreshDisplayHandsChangesToTheSliderAndRepaintsOnlyWhenOneChanged)
     knob.setSize(72, 72);
     const auto modulationFill = juce::Colour(0xff123456);
     knob.modulationSlider.setColour(juce::Slider::rotarySliderFillColourId, modulationFill);
-    int repaints = 0;
-    knob.slider.setCachedComponentImage(new RepaintCounter(repaints));
-    repaints = 0; // installing the image repaints once
+    std::vector<juce::Rectangle<int>> repainted;
+    knob.slider.setCachedComponentImage(new sorvel_test::RepaintRecorder(repainted));
+    repainted.clear(); // installing the recorder repaints once
 
     knob.refreshDisplay(0.3f);
-    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(repainted.size(), 1u);
     EXPECT_EQ(knob.slider.displayValue, 0.3f);
     EXPECT_EQ(knob.slider.modulationColour, modulationFill);
 
     knob.refreshDisplay(0.3f);
-    EXPECT_EQ(repaints, 1) << "nothing changed";
+    EXPECT_EQ(repainted.size(), 1u) << "nothing changed";
 
     knob.modulationAmount = 0.2f;
     knob.refreshDisplay(0.3f);
-    EXPECT_EQ(repaints, 2);
+    EXPECT_EQ(repainted.size(), 2u);
     EXPECT_EQ(knob.slider.modulationAmount, 0.2f);
 
     knob.modulationBipolar = true;
     knob.refreshDisplay(0.3f);
-    EXPECT_EQ(repaints, 3);
+    EXPECT_EQ(repainted.size(), 3u);
     EXPECT_TRUE(knob.slider.modulationBipolar);
 
     knob.modulationSlider.setColour(juce::Slider::rotarySliderFillColourId, juce::Colours::red);
     knob.refreshDisplay(0.3f);
-    EXPECT_EQ(repaints, 4);
+    EXPECT_EQ(repainted.size(), 4u);
     EXPECT_EQ(knob.slider.modulationColour, juce::Colours::red);
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     knob.refreshDisplay(nan);
     knob.refreshDisplay(nan);
-    EXPECT_EQ(repaints, 6) << "NaN never equals itself";
+    EXPECT_EQ(repainted.size(), 6u) << "NaN never equals itself";
 }

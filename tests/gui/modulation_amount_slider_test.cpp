@@ -1,6 +1,6 @@
-#include "EditorColours.h"
 #include "ModulationAmountSlider.h"
 #include "support/Rendering.h"
+#include "support/SchemedSlider.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +12,8 @@ using sorvel_test::Rendering;
 const juce::Colour pie { 0xff68bd84 };
 const juce::Colour disc = juce::Colour(0xff404040).darker(0.5f); // 0xff2a2a2a
 
-// The pie the editor's 72 by 72 knobs would hold: 22 by 22 under the
-// editor's colour scheme, range 0 to 1.
-class ModulationPiePaint : public ::testing::Test
-{
-protected:
-    ModulationPiePaint()
-    {
-        slider.setLookAndFeel(&lookAndFeel);
-        slider.setRange(0.0, 1.0);
-        slider.setBounds(0, 0, 22, 22);
-        slider.setVisible(true);
-    }
-
-    ~ModulationPiePaint() override { slider.setLookAndFeel(nullptr); }
-
-    juce::LookAndFeel_V4 lookAndFeel { editorColours::scheme() };
-    juce::Label amountLabel;
-    osk::ModulationAmountSlider slider { amountLabel };
-};
+// The pie the editor's 72 by 72 knobs would hold: 22 by 22.
+using ModulationPiePaint = sorvel_test::SchemedSlider<osk::ModulationAmountSlider, 22>;
 
 } // namespace
 
