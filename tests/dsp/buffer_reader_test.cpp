@@ -138,6 +138,16 @@ TEST(BufferReader, CosineIsExactAtBothEndsOfTheFade)
     }
 }
 
+TEST(BufferReader, FadeWeightIsTheRaisedCosineBitForBitAtEveryDistance)
+{
+    for (float span : { 1.0f, 1.5f, 7.0f, 960.0f, 2400.0f, 19200.0f }) {
+        for (float dist = 0.0f; dist <= span + 2.0f; dist += std::max(1.0f, std::floor(span / 97.0f))) {
+            ASSERT_EQ(bitsOf(ostrane::buffer_reader_fade_weight(dist, span)), bitsOf(fadeWeight(dist, span)))
+                << "distance " << dist << " of span " << span;
+        }
+    }
+}
+
 TEST(BufferReader, UnitSpeedTakesOneStepPerCallAndLagsTwoCalls)
 {
     Ramp ramp;

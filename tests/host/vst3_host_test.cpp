@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 // Loads the built VST3 bundle through the framework's VST3 hosting and checks
@@ -141,4 +142,51 @@ TEST_F(HostedPlugin, OpensItsOwnFixedSizeEditor)
     EXPECT_EQ(editor->getWidth(), 472);
     EXPECT_EQ(editor->getHeight(), 340);
     EXPECT_FALSE(editor->isResizable());
+}
+
+TEST_F(HostedPlugin, ProcessesAudioAndPassesItThroughOnceItsBypassHasFaded)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    auto plugin = load(sampleRate, blockSize);
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->setBusesLayout(layout(Set::stereo(), Set::stereo())));
+    EXPECT_EQ(plugin->getTailLengthSeconds(), 0.0);
+    EXPECT_EQ(plugin->getLatencySamples(), 0);
+    plugin->prepareToPlay(sampleRate, blockSize);
+
+    juce::Random random(7);
+    juce::AudioBuffer<float> input(2, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    // One block of fresh noise through the plug-in; true when it came back unchanged.
+    const auto processNoise = [&] {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                input.setSample(channel, i, random.nextFloat() - 0.5f);
+        buffer.makeCopyOf(input);
+        plugin->processBlock(buffer, midi);
+        bool finite = true;
+        bool unchanged = true;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i) {
+                finite = finite && std::isfinite(buffer.getSample(channel, i));
+                unchanged = unchanged && buffer.getSample(channel, i) == input.getSample(channel, i);
+            }
+        EXPECT_TRUE(finite);
+        return unchanged;
+    };
+
+    // A second of audio: the wet half of the default mix changes it.
+    bool everUnchanged = false;
+    for (int block = 0; block < 94; ++block)
+        everUnchanged = processNoise() || everUnchanged;
+    EXPECT_FALSE(everUnchanged);
+
+    // The plug-in's own bypass parameter, first in host order, fades over 0.05 s.
+    plugin->getParameters()[0]->setValueNotifyingHost(1.0f);
+    for (int block = 0; block < 10; ++block)
+        processNoise();
+    EXPECT_TRUE(processNoise());
+    plugin->releaseResources();
 }

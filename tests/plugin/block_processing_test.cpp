@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace testing_support;
 
 namespace {
@@ -211,4 +213,43 @@ TEST(BlockProcessing, ANonFiniteInputSampleEntersTheEngineAsSilence)
         zerosOut.setSample(bad[i].first, bad[i].second, 0.0f);
     }
     EXPECT_EQ(firstDifference(dirtyOut, zerosOut), -1);
+}
+
+// Denormals are flushed while a block runs, and the host gets its own
+// floating-point mode back afterwards, also from a block that ends early.
+TEST(BlockProcessing, FlushesDenormalsOnlyWhileABlockRuns)
+{
+    // The play head is asked for the tempo in the middle of a processed block.
+    struct ModeRecordingPlayHead : juce::AudioPlayHead {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            denormalsDisabled = juce::FloatVectorOperations::areDenormalsDisabled();
+            return PositionInfo {};
+        }
+        mutable std::optional<bool> denormalsDisabled;
+    } playHead;
+
+    // The host runs with denormals; its own mode is put back afterwards.
+    struct HostMode {
+        HostMode() { juce::FloatVectorOperations::disableDenormalisedNumberSupport(false); }
+        ~HostMode() { juce::FloatVectorOperations::disableDenormalisedNumberSupport(saved); }
+        const bool saved = juce::FloatVectorOperations::areDenormalsDisabled();
+    } hostMode;
+
+    for (const bool bypassed : { false, true }) {
+        SCOPED_TRACE(bypassed ? "fully bypassed" : "processed");
+        AudioPluginAudioProcessor processor;
+        *processor.bypassParameter = bypassed;
+        processor.setPlayHead(&playHead);
+        prepare(processor, 48000.0);
+        playHead.denormalsDisabled.reset();
+
+        auto buffer = noiseWithImpulses(2, 64);
+        processOnce(processor, buffer);
+        EXPECT_FALSE(juce::FloatVectorOperations::areDenormalsDisabled());
+        if (! bypassed) {
+            EXPECT_EQ(playHead.denormalsDisabled, std::optional<bool>(true));
+        }
+        processor.setPlayHead(nullptr);
+    }
 }

@@ -1,5 +1,7 @@
 #include "SeededConfiguration.h"
 
+#include "dsp/pcg32.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -91,6 +93,68 @@ TEST(SeededConfiguration, SkippedDrawsConsumeNoOutput)
     EXPECT_TRUE(top.macroSineShaping);
     EXPECT_EQ(top.modulatorPeriodMultiple, 32.0f);
     EXPECT_EQ(top.pitchOn, 0.0f);
+}
+
+// A seed that takes every conditional draw consumes 114 outputs, and each
+// member is the form of the output at its own place in the sequence.
+TEST(SeededConfiguration, AFullDrawTakesEveryMemberFromItsPlaceInTheSequence)
+{
+    int32_t seed = 0;
+    int consumed = 0;
+    SeededConfiguration c;
+    for (seed = 0; seed < 1000; ++seed) {
+        c = drawForSeed(seed, &consumed);
+        if (consumed == 114)
+            break;
+    }
+    ASSERT_EQ(consumed, 114);
+    SCOPED_TRACE(seed);
+
+    ostrane::Pcg32 generator;
+    ostrane::pcg32_seed(&generator, static_cast<uint64_t>(seedIndexOf(seed, lowestSeed)), 54);
+    uint32_t o[114];
+    for (uint32_t& output : o)
+        output = ostrane::pcg32_next(&generator);
+    const auto flag = [&](int i) { return static_cast<float>((o[i] >> 9) & 1u); };
+    const auto mod6 = [&](int i) { return static_cast<int32_t>(o[i] % 6u); };
+    const float multiples[6] = { 4.0f, 6.0f, 8.0f, 12.0f, 16.0f, 32.0f };
+    const float ratios[4] = { 1.61803f, 1.4142135f, 1.5f, 1.0499999523f };
+    const float speeds[6] = { -2.0f, -1.0f, -0.5f, 0.5f, 1.0f, 2.0f };
+
+    EXPECT_EQ(c.xModulationOn, flag(0));
+    EXPECT_EQ(c.xModulator, mod6(1));
+    EXPECT_EQ(c.yModulationOn, flag(2));
+    EXPECT_EQ(c.yModulator, mod6(3));
+    EXPECT_EQ(c.macroSineShaping, flag(4) == 1.0f);
+    EXPECT_EQ(c.modulatorPeriodMultiple, multiples[mod6(5)]);
+    EXPECT_TRUE(c.mainLinesOn);
+    EXPECT_EQ(c.lineLengthRatio, ratios[o[7] & 3u]);
+    EXPECT_EQ(c.lineCrossRouting, flag(8));
+    EXPECT_EQ(c.lineModulator, mod6(9));
+    EXPECT_EQ(c.tapSpacingRatio, multiples[mod6(10)]);
+    EXPECT_TRUE(c.engineOn);
+    EXPECT_EQ(c.householderOn, flag(12));
+    EXPECT_EQ(c.engineDiffusionOn, 1.0f);
+    EXPECT_EQ(c.tapLfoOn, flag(14));
+    EXPECT_EQ(c.filterMode, static_cast<int32_t>(o[15] & 3u));
+    EXPECT_EQ(c.cutoffModulationOn, flag(16) == 1.0f);
+    EXPECT_EQ(c.cutoffModulator, mod6(17));
+    EXPECT_EQ(c.pitchOn, 1.0f);
+    EXPECT_EQ(c.pitchFeedFromMix, flag(19));
+    EXPECT_EQ(c.pitchLfoOn, flag(20));
+    EXPECT_EQ(c.pitchBaseSpeed[0], speeds[mod6(21)]);
+    EXPECT_EQ(c.pitchBaseSpeed[1], speeds[mod6(22)]);
+    EXPECT_EQ(c.tremoloOn, flag(23) == 1.0f);
+    EXPECT_EQ(c.tremoloModulator[0], mod6(24));
+    EXPECT_EQ(c.tremoloModulator[1], mod6(25));
+    for (int k = 0; k < 32; ++k)
+        EXPECT_EQ(c.macroCoefficients[k], static_cast<float>(o[26 + k]) * 0x1p-32f) << "coefficient " << k;
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(c.macroModulator[k], mod6(58 + k)) << "macro " << k;
+    for (int j = 0; j < 24; ++j) {
+        EXPECT_EQ(c.sourceIndex[j], static_cast<int32_t>(o[66 + 2 * j] & 7u)) << "source " << j;
+        EXPECT_EQ(c.sourceInverted[j], flag(67 + 2 * j) == 1.0f) << "source " << j;
+    }
 }
 
 TEST(SeededConfiguration, EverySeedKeepsTheConfigurationsInvariants)
