@@ -66,15 +66,15 @@ inline Buffer_Reader_Crossfade buffer_reader_crossfade(int32_t window, float spe
     const float slots = static_cast<float>(window);
     const float x = std::fabs(1.0f - speed) * slots;
     const float span = x < 1.0f ? 1.0f : (slots < x ? slots : x);
-    const int32_t wholeSpan = static_cast<int32_t>(span);
+    const int32_t whole_span = static_cast<int32_t>(span);
     // ceilf((1 - speed) / |speed|) is -0 or 0 for every speed from 1 up to
     // 2^24 (the quotient lies in (-1, 0] there), so those speeds skip the
     // division. Beyond 2^24 the quotient can round to -1.
-    const bool needsQuotient = speed < 1.0f || speed >= 16777216.0f;
+    const bool needs_quotient = speed < 1.0f || speed >= 16777216.0f;
     return Buffer_Reader_Crossfade {
         span,
-        speed >= 1.0f ? wholeSpan : -wholeSpan,
-        needsQuotient ? std::ceil((1.0f - speed) / std::fabs(speed)) : 0.0f,
+        speed >= 1.0f ? whole_span : -whole_span,
+        needs_quotient ? std::ceil((1.0f - speed) / std::fabs(speed)) : 0.0f,
         speed >= 0.0f ? 1 : -1,
     };
 }
@@ -103,7 +103,7 @@ inline float buffer_reader_process(
     if (reader->accumulator >= 1.0f) {
         const Buffer_Reader_Crossfade fade = buffer_reader_crossfade(reader->window, speed);
         const int32_t writer = wrap_index(write_position, size);
-        const bool slowerThanWriter = speed < 1.0f;
+        const bool slower_than_writer = speed < 1.0f;
         do {
             const int32_t head = reader->read_index;
             const float a = data[head];
@@ -112,7 +112,7 @@ inline float buffer_reader_process(
 
             // Slots left before head and writer meet: the writer gains on a
             // slower head from behind, a faster head gains on the writer.
-            int32_t slots = slowerThanWriter ? head - writer : writer - head;
+            int32_t slots = slower_than_writer ? head - writer : writer - head;
             if (slots < 0)
                 slots += size;
             const float dist = static_cast<float>(slots);

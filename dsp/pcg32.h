@@ -29,12 +29,12 @@ inline uint32_t pcg32_next(Pcg32* rng) noexcept
 }
 
 // The reference seeding: state 0, one step, add the initial state, one step.
-inline void pcg32_seed(Pcg32* rng, uint64_t initialState, uint64_t stream) noexcept
+inline void pcg32_seed(Pcg32* rng, uint64_t initial_state, uint64_t stream) noexcept
 {
     rng->state = 0;
     rng->increment = (stream << 1u) | 1u;
     pcg32_next(rng);
-    rng->state += initialState;
+    rng->state += initial_state;
     pcg32_next(rng);
 }
 

@@ -9,8 +9,9 @@
 // builds a new engine from the new arena's zeros. After preparation only
 // the audio thread touches the engine: each sample the processor writes the
 // control fields, calls sorvel_engine_set_tap_delays and then
-// sorvel_engine_process. Single precision throughout; every sum keeps its
-// stated order, which is part of the sound.
+// sorvel_engine_process. Single precision throughout; every sum adds its
+// terms in the order written here: a different order rounds differently,
+// and the rounding is part of the sound.
 
 #include "dsp/buffer_reader.h"
 #include "dsp/delay_line.h"
@@ -69,13 +70,13 @@ struct Sorvel_Engine {
 };
 
 // Clears the stage and carves its eight lines, line 0 first, spread over
-// 1 .. 1 + seconds * sampleRate samples. A line that cannot be carved is left
+// 1 .. 1 + seconds * sample_rate samples. A line that cannot be carved is left
 // null; the engine set-up checks for that.
-inline void sorvel_init(Sorvel* stage, Memory* memory, float sampleRate, float seconds) noexcept
+inline void sorvel_init(Sorvel* stage, Memory* memory, float sample_rate, float seconds) noexcept
 {
     for (float& value : stage->shuffle)
         value = 0.0f;
-    const float eighth = (sampleRate * seconds) * 0.125f;
+    const float eighth = (sample_rate * seconds) * 0.125f;
     for (int i = 0; i < 8; ++i) {
         // Single precision in exactly this order: ((lo + eighth) - lo) is eighth
         // rounded to lo's precision, which decides lengths at high rates.
@@ -122,11 +123,11 @@ inline void sorvel_process(Sorvel* stage, float* vector) noexcept
 inline void sorvel_pull_toward(float* work, const float* input, float keep, float mix) noexcept
 {
 #if defined(__SSE2__) || defined(_M_X64)
-    const __m128 keepLanes = _mm_set1_ps(keep);
-    const __m128 mixLanes = _mm_set1_ps(mix);
+    const __m128 keep_lanes = _mm_set1_ps(keep);
+    const __m128 mix_lanes = _mm_set1_ps(mix);
     for (int i = 0; i < 8; i += 4) {
         const __m128 in = _mm_loadu_ps(input + i);
-        const __m128 pulled = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(keepLanes, _mm_loadu_ps(work + i)), in), mixLanes);
+        const __m128 pulled = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(keep_lanes, _mm_loadu_ps(work + i)), in), mix_lanes);
         _mm_storeu_ps(work + i, _mm_add_ps(pulled, in));
     }
 #else
@@ -139,22 +140,22 @@ inline void sorvel_pull_toward(float* work, const float* input, float keep, floa
 // its lines, tap_out, the tap lines, input and work, in that order. Returns
 // null when the arena lacks room for any part; the arena is then left partly
 // carved and the caller must treat itself as unprepared.
-inline Sorvel_Engine* sorvel_engine_init(Memory* memory, float sampleRate, float tapSeconds) noexcept
+inline Sorvel_Engine* sorvel_engine_init(Memory* memory, float sample_rate, float tap_seconds) noexcept
 {
     void* record = memory_alloc(memory, sizeof(Sorvel_Engine));
     if (record == nullptr)
         return nullptr;
     Sorvel_Engine* engine = new (record) Sorvel_Engine {};
-    engine->sample_rate = sampleRate;
+    engine->sample_rate = sample_rate;
 
-    const float baseSeconds[sorvel_stage_count] = { 0.025f, 0.05f, 0.1f, 0.2f, 0.4f };
+    const float base_seconds[sorvel_stage_count] = { 0.025f, 0.05f, 0.1f, 0.2f, 0.4f };
     for (int j = 0; j < sorvel_stage_count; ++j) {
         void* block = memory_alloc(memory, sizeof(Sorvel));
         if (block == nullptr)
             return nullptr;
         Sorvel* stage = new (block) Sorvel {};
         engine->stages[j] = stage;
-        sorvel_init(stage, memory, sampleRate, baseSeconds[j]);
+        sorvel_init(stage, memory, sample_rate, base_seconds[j]);
         for (Delay_Line* line : stage->lines)
             if (line == nullptr)
                 return nullptr;
@@ -164,15 +165,15 @@ inline Sorvel_Engine* sorvel_engine_init(Memory* memory, float sampleRate, float
     if (engine->tap_out == nullptr)
         return nullptr;
 
-    const int32_t tapLength = truncate_sample_count(tapSeconds * sampleRate);
+    const int32_t tap_length = truncate_sample_count(tap_seconds * sample_rate);
     for (int k = 0; k < sorvel_tap_count; ++k) {
-        engine->tap_lines[k] = delay_line_create(memory, tapLength);
+        engine->tap_lines[k] = delay_line_create(memory, tap_length);
         if (engine->tap_lines[k] == nullptr)
             return nullptr;
         engine->tap_gains[k] = 0.125f;
     }
 
-    const int32_t window = truncate_sample_count(0.02f * sampleRate);
+    const int32_t window = truncate_sample_count(0.02f * sample_rate);
     for (Buffer_Reader& reader : engine->tap_readers)
         buffer_reader_init(&reader, window);
 
@@ -187,10 +188,10 @@ inline Sorvel_Engine* sorvel_engine_init(Memory* memory, float sampleRate, float
 // delay, each further tap the previous one divided by 1 + (ratio - 1) * warp,
 // rounded to the nearest integer, ties to even.
 inline void sorvel_engine_set_tap_delays(
-    Sorvel_Engine* engine, float delaySamples, float warp, float tapSpacingRatio) noexcept
+    Sorvel_Engine* engine, float delay_samples, float warp, float tap_spacing_ratio) noexcept
 {
-    const float factor = 1.0f / ((tapSpacingRatio - 1.0f) * warp + 1.0f);
-    float delay = delaySamples;
+    const float factor = 1.0f / ((tap_spacing_ratio - 1.0f) * warp + 1.0f);
+    float delay = delay_samples;
     engine->tap_delays[0] = round_to_int(delay);
     for (int k = 1; k < sorvel_tap_count; ++k) {
         delay = delay * factor;
@@ -227,19 +228,19 @@ inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
         engine->work[i] = work[i];
     }
 
-    float tapOut[8];
+    float taps[8];
     for (int k = 0; k < 8; ++k)
-        tapOut[k] = engine->tap_out[k];
-    float tapSum = 0.0f;
+        taps[k] = engine->tap_out[k];
+    float tap_sum = 0.0f;
     for (int k = 0; k < 8; ++k)
-        tapSum = tapSum + tapOut[k];
+        tap_sum = tap_sum + taps[k];
     for (int k = 0; k < 8; ++k)
-        tapOut[k] = tapOut[k] - (tapSum * 0.25f) * engine->householder;
+        taps[k] = taps[k] - (tap_sum * 0.25f) * engine->householder;
 
     const float phase = (static_cast<float>(engine->counter) / engine->sample_rate) * 6.2831855f;
     for (int k = 0; k < sorvel_tap_count; ++k) {
         Delay_Line* line = engine->tap_lines[k];
-        delay_line_write(line, tapOut[k] * engine->tap_feedback + work[k]);
+        delay_line_write(line, taps[k] * engine->tap_feedback + work[k]);
         const int32_t writer = line->write_index;
 
         const float delay = static_cast<float>(engine->tap_delays[k]);
@@ -256,20 +257,18 @@ inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
 
         Buffer_Reader* reader = &engine->tap_readers[k];
         const float speed = tracking_speed(line->size, writer, reader->read_index, target);
-        tapOut[k] = buffer_reader_process(reader, speed, line->data, line->size, writer);
+        taps[k] = buffer_reader_process(reader, speed, line->data, line->size, writer);
     }
     for (int k = 0; k < 8; ++k)
-        engine->tap_out[k] = tapOut[k];
+        engine->tap_out[k] = taps[k];
 
-    float gainSum = 0.0f;
+    float gain_sum = 0.0f;
     for (int k = 0; k < sorvel_tap_count; ++k)
-        gainSum = gainSum + engine->tap_gains[k];
-    const float norm = std::sqrt(gainSum * 0.5f);
+        gain_sum = gain_sum + engine->tap_gains[k];
+    const float norm = std::sqrt(gain_sum * 0.5f);
     const float* gains = engine->tap_gains;
-    io[0] = ((((0.0f + tapOut[0] * gains[0]) + tapOut[2] * gains[2]) + tapOut[4] * gains[4]) + tapOut[6] * gains[6])
-        / norm;
-    io[1] = ((((0.0f + tapOut[1] * gains[1]) + tapOut[3] * gains[3]) + tapOut[5] * gains[5]) + tapOut[7] * gains[7])
-        / norm;
+    io[0] = ((((0.0f + taps[0] * gains[0]) + taps[2] * gains[2]) + taps[4] * gains[4]) + taps[6] * gains[6]) / norm;
+    io[1] = ((((0.0f + taps[1] * gains[1]) + taps[3] * gains[3]) + taps[5] * gains[5]) + taps[7] * gains[7]) / norm;
 
     engine->counter = engine->counter + 1u;
 }

@@ -97,24 +97,24 @@ inline const float* get_note_duration_multipliers() noexcept
 }
 
 // Samples per beat at the given tempo: bpm / 60 first, then the quotient.
-inline float samples_per_beat(float bpm, float sampleRate) noexcept
+inline float samples_per_beat(float bpm, float sample_rate) noexcept
 {
-    return sampleRate / (bpm / 60.0f);
+    return sample_rate / (bpm / 60.0f);
 }
 
 // Delay length in samples, not rounded. For the note time bases the rounded
 // index must lie in 0..30; callers pass a choice index of the tempo parameter.
-inline float to_sample_count(Timebase timebase, float value, float bpm, float sampleRate) noexcept
+inline float to_sample_count(Timebase timebase, float value, float bpm, float sample_rate) noexcept
 {
     switch (timebase) {
     case Timebase::hertz:
-        return sampleRate / value;
+        return sample_rate / value;
     case Timebase::seconds:
-        return value * sampleRate;
+        return value * sample_rate;
     case Timebase::note:
     case Timebase::note_alt: {
         const int index = static_cast<int>(std::roundf(value));
-        return samples_per_beat(bpm, sampleRate) * get_note_duration_multipliers()[index];
+        return samples_per_beat(bpm, sample_rate) * get_note_duration_multipliers()[index];
     }
     }
     return 0.0f;
