@@ -2,8 +2,8 @@
 // main-line-sized ring at 48 kHz whose writer moves one slot per call, beside
 // the plain reference reader the tests hold it to as the baseline.
 
-#include "dsp/buffer_reader.h"
-#include "tests/dsp/reference_reader.h"
+#include "ostrane/buffer_reader.h"
+#include "reference_reader.h"
 
 #include <benchmark/benchmark.h>
 

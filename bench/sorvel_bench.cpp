@@ -1,7 +1,7 @@
 // Cost of one engine sample at 48 kHz with moving taps: the tap delays and
 // LFO fields are rewritten every sample, as the processor does.
 
-#include "dsp/sorvel.h"
+#include "ostrane/sorvel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -62,6 +62,8 @@ void AudioPluginAudioProcessor::readControlSources(const BlockValues& block, Con
     s.modulatorValue[4] = a * (2.0f * (1.0f - p) - 1.0f);
     s.modulatorValue[5] = a * (2.0f * std::abs(2.0f * p - 1.0f) - 1.0f);
 
+    // The modulator value already carries animate; the second factor makes the
+    // pad's own movement grow with animate squared, gentle at low settings.
     s.xModulated = clampUnit(s.x + 0.25f * s.modulatorValue[c.xModulator] * c.xModulationOn * a);
     s.yModulated = clampUnit(s.y + 0.25f * s.modulatorValue[c.yModulator] * c.yModulationOn * a);
 
@@ -100,11 +102,15 @@ void AudioPluginAudioProcessor::updateEngineAndPitchControls(
     const float M0 = s.macroValue[0];
     const float M2 = s.macroValue[2];
 
+    // 0.14999998 is 0.9f - 0.75f in float: at full intensity the feedback ceiling
+    // is exactly 0.9 and the diffusion ceiling 0.85 + 0.14999998 exactly 1.
     engine->tap_feedback
         = smoothControl(ControlSlot::tapFeedbackGain, V[0] * (0.75f + 0.14999998f * std::sqrt(I2)), block);
     engine->diffusion_mix = smoothControl(
         ControlSlot::diffusionMix, c.engineDiffusionOn * (0.5f + (0.85f + 0.14999998f * I2 - 0.5f) * V[1]), block);
     engine->householder = smoothControl(ControlSlot::householderAmount, c.householderOn * V[2], block);
+    // The tap LFO's top rate follows the first macro squared; the second macro
+    // does not reach it.
     engine->lfo_rate
         = smoothControl(ControlSlot::tapLfoRate, c.tapLfoOn * V[3] * (0.5f + (20.0f * M0 * M0 - 0.5f) * I4), block);
     engine->lfo_depth = smoothControl(
@@ -127,6 +133,7 @@ void AudioPluginAudioProcessor::updateFilterCoefficients(const ControlSources& s
 
     const float low = smoothControl(ControlSlot::cutoffLow, c.filterMode == 0 ? 20.0f : 200.0f, block);
     const float high = smoothControl(ControlSlot::cutoffHigh, highBounds[c.filterMode], block);
+    // Animate scales the cutoff's modulation twice, as it does the pad's.
     const float modulation = c.cutoffModulationOn ? s.animate * s.modulatorValue[c.cutoffModulator] : 0.0f;
     const float position = smoothControl(
         ControlSlot::cutoffPosition, clampUnit(s.sourceValue[8] + s.intensitySquared * modulation), block);

@@ -3,10 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define SORVEL_FEED_FILTERS_SSE2 1
-#endif
+#include "ostrane/simd.h"
 
 // The filters on both channels' pitch-line feeds: a first-order DC blocker
 // and a cascade of second-order low-pass sections against aliasing, the same
@@ -68,7 +65,7 @@ public:
     // One sample of both channels, in place.
     void processPair(float& left, float& right) noexcept
     {
-#if SORVEL_FEED_FILTERS_SSE2
+#if OSTRANE_SSE2
         __m128 x = _mm_setr_ps(left, right, 0.0f, 0.0f);
         __m128 output = _mm_add_ps(_mm_mul_ps(load(dcB0), x), load(dcState));
         store(dcState, snapped(_mm_sub_ps(_mm_mul_ps(load(dcB1), x), _mm_mul_ps(load(dcA1), output))));
@@ -130,7 +127,7 @@ private:
         return state;
     }
 
-#if SORVEL_FEED_FILTERS_SSE2
+#if OSTRANE_SSE2
     static __m128 load(const Lanes& lanes) noexcept
     {
         return _mm_load_ps(lanes.values);

@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
 
 #include "EditorColours.h"
-#include "dsp/pcg32.h"
+#include "ostrane/pcg32.h"
 
 #include <algorithm>
 #include <cmath>

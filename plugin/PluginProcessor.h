@@ -5,10 +5,10 @@
 #include "SeededConfiguration.h"
 #include "SeededFilter.h"
 
-#include "dsp/buffer_reader.h"
-#include "dsp/delay_line.h"
-#include "dsp/memory.h"
-#include "dsp/sorvel.h"
+#include "ostrane/buffer_reader.h"
+#include "ostrane/delay_line.h"
+#include "ostrane/memory.h"
+#include "ostrane/sorvel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "dsp/tempo.h"
+#include "ostrane/tempo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "dsp/buffer_reader.h"
+#include "ostrane/buffer_reader.h"
 
 #include "reference_reader.h"
 

@@ -1,4 +1,4 @@
-#include "dsp/delay_line.h"
+#include "ostrane/delay_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dsp/memory.h"
+#include "ostrane/memory.h"
 
 #include <gtest/gtest.h>
 

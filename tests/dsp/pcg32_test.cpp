@@ -1,4 +1,4 @@
-#include "dsp/pcg32.h"
+#include "ostrane/pcg32.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dsp/rounding.h"
+#include "ostrane/rounding.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // derived from bit parity, the reader from reference_reader.h. Outputs must
 // match bit for bit, which pins down every sum order.
 
-#include "dsp/sorvel.h"
+#include "ostrane/sorvel.h"
 
 #include "reference_reader.h"
 #include "test_arena.h"

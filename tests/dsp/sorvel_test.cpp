@@ -1,4 +1,4 @@
-#include "dsp/sorvel.h"
+#include "ostrane/sorvel.h"
 
 #include "test_arena.h"
 

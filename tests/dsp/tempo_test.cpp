@@ -1,4 +1,4 @@
-#include "dsp/tempo.h"
+#include "ostrane/tempo.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // A heap block handed to an ostrane::Memory, zeroed like the processor's
 // arena and freed with the test.
 
-#include "dsp/memory.h"
+#include "ostrane/memory.h"
 
 #include <cstdint>
 #include <vector>

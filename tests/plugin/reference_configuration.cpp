@@ -1,6 +1,6 @@
 #include "reference_configuration.h"
 
-#include "dsp/pcg32.h"
+#include "ostrane/pcg32.h"
 
 namespace {
 

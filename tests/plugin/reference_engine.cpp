@@ -2,11 +2,11 @@
 
 #include "reference_configuration.h"
 
-#include "dsp/buffer_reader.h"
-#include "dsp/delay_line.h"
-#include "dsp/memory.h"
-#include "dsp/sorvel.h"
-#include "dsp/tempo.h"
+#include "ostrane/buffer_reader.h"
+#include "ostrane/delay_line.h"
+#include "ostrane/memory.h"
+#include "ostrane/sorvel.h"
+#include "ostrane/tempo.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>

@@ -1,6 +1,6 @@
 #include "SeededConfiguration.h"
 
-#include "dsp/pcg32.h"
+#include "ostrane/pcg32.h"
 
 #include <gtest/gtest.h>
 

@@ -13,18 +13,15 @@
 // terms in the order written here: a different order rounds differently,
 // and the rounding is part of the sound.
 
-#include "dsp/buffer_reader.h"
-#include "dsp/delay_line.h"
-#include "dsp/memory.h"
-#include "dsp/rounding.h"
+#include "ostrane/buffer_reader.h"
+#include "ostrane/delay_line.h"
+#include "ostrane/memory.h"
+#include "ostrane/rounding.h"
+#include "ostrane/simd.h"
 
 #include <cmath>
 #include <cstdint>
 #include <new>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 namespace ostrane {
 
@@ -122,7 +119,7 @@ inline void sorvel_process(Sorvel* stage, float* vector) noexcept
 // expression, four lanes at a time where the platform has SSE2.
 inline void sorvel_pull_toward(float* work, const float* input, float keep, float mix) noexcept
 {
-#if defined(__SSE2__) || defined(_M_X64)
+#if OSTRANE_SSE2
     const __m128 keep_lanes = _mm_set1_ps(keep);
     const __m128 mix_lanes = _mm_set1_ps(mix);
     for (int i = 0; i < 8; i += 4) {
@@ -237,6 +234,9 @@ inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
     for (int k = 0; k < 8; ++k)
         taps[k] = taps[k] - (tap_sum * 0.25f) * engine->householder;
 
+    // The phase is formed in float from the counter, so it coarsens as the
+    // counter grows (past 2^24 samples the counter itself rounds): that
+    // rounding is part of the sound, kept rather than a wrapped phase.
     const float phase = (static_cast<float>(engine->counter) / engine->sample_rate) * 6.2831855f;
     for (int k = 0; k < sorvel_tap_count; ++k) {
         Delay_Line* line = engine->tap_lines[k];

@@ -15,7 +15,7 @@
 // |speed| whole steps, so the speeds of this system (|speed| up to about 2)
 // cost at most three steps.
 
-#include "dsp/delay_line.h"
+#include "ostrane/delay_line.h"
 
 #include <cmath>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // On the audio thread each line in use is written exactly once per processed
 // sample (delay_line_write). A line lives until its arena's block is freed.
 
-#include "dsp/memory.h"
+#include "ostrane/memory.h"
 
 #include <cstdint>
 #include <new>

@@ -1,0 +1,15 @@
+#pragma once
+
+// Whether the vector branches of the library and the plug-in use SSE2 lanes.
+//
+// Every vector branch has a portable twin that computes the same bits, lane
+// for lane, and a build for another CPU (an ARM Mac, any non-x86 Linux)
+// compiles the twin. Defining OSTRANE_FORCE_PORTABLE makes an x86_64 build
+// compile the twins too, so that they are built and tested here.
+
+#if (defined(__SSE2__) || defined(_M_X64)) && ! defined(OSTRANE_FORCE_PORTABLE)
+#define OSTRANE_SSE2 1
+#include <emmintrin.h>
+#else
+#define OSTRANE_SSE2 0
+#endif
