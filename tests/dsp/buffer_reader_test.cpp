@@ -1,5 +1,6 @@
 #include "ostrane/buffer_reader.h"
 
+#include "float_bits.h"
 #include "reference_reader.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +15,9 @@
 using ostrane::Buffer_Reader;
 using ostrane::buffer_reader_init;
 using ostrane::buffer_reader_process;
+using testing_support::bitsOf;
 
 namespace {
-
-uint32_t bitsOf(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 // The weight of the head sample at a distance from the writer, as the rule reads.
 float fadeWeight(float dist, float span)

@@ -5,6 +5,7 @@
 
 #include "ostrane/sorvel.h"
 
+#include "float_bits.h"
 #include "reference_reader.h"
 #include "test_arena.h"
 
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <random>
 #include <vector>
+
+using testing_support::bitsOf;
 
 namespace {
 
@@ -146,13 +149,6 @@ struct PlainEngine {
         counter = counter + 1;
     }
 };
-
-uint32_t bitsOf(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 } // namespace
 

@@ -152,7 +152,7 @@ TEST(BlockProcessing, DelayTimeAndDisplayValueFollowTheEnginesLimits)
         *processor.delaySecondsParameter = c.seconds;
         *processor.delayNoteDurationParameter = c.note;
         *processor.delayTimeWarpParameter = 0.0f; // every tap carries the plain delay
-        FixedTempoPlayHead playHead(c.bpm);
+        TempoPlayHead playHead(c.bpm);
         if (c.hasPlayHead)
             processor.setPlayHead(&playHead);
         prepare(processor, c.sampleRate);

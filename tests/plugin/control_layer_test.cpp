@@ -13,12 +13,8 @@ BlockValues blockAt(double sampleRate, uint32_t period)
 {
     BlockValues block;
     block.channels = 2;
-    block.sampleRate = sampleRate;
-    block.sampleRateFloat = static_cast<float>(sampleRate);
-    block.smoothingSpan = 0.1f * block.sampleRateFloat;
-    block.modulatorPeriod = period;
-    block.modulatorPeriodFloat = static_cast<float>(period);
-    block.halfPeriod = period / 2;
+    block.setSampleRate(sampleRate);
+    block.setModulatorPeriod(period);
     return block;
 }
 
