@@ -26,6 +26,9 @@ struct PlainLine {
     int32_t write = 0;
 };
 
+// The engine restated the plain way, its constants (stage times, shuffle,
+// gains) written again rather than shared, so that a changed one in the
+// library fails the comparison.
 struct PlainEngine {
     float sampleRate;
     PlainLine stages[5][8];

@@ -1,8 +1,8 @@
 #include "BusLayouts.h"
 #include "PluginProcessor.h"
+#include "ReferenceEngine.h"
 #include "TempoPlayHead.h"
 #include "float_bits.h"
-#include "reference_engine.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,8 @@
 
 namespace {
 
-// The framework's filter run on blocks of one sample, as the feed is specified.
+// The framework's filter run on blocks of one sample: the feed filters must
+// give exactly its bits.
 float frameworkStep(juce::dsp::IIR::Filter<float>& filter, float value)
 {
     float* channels[] = { &value };
