@@ -6,6 +6,12 @@ namespace {
 
 using Processor = AudioPluginAudioProcessor;
 
+// The processor's own pointer to a parameter, as a plain function.
+template <auto member> juce::RangedAudioParameter* memberOf(Processor& processor)
+{
+    return processor.*member;
+}
+
 struct ParameterRow {
     const char* id;
     const char* name;
@@ -15,25 +21,18 @@ struct ParameterRow {
 };
 
 const ParameterRow hostOrder[] = {
-    { "bypass", "Bypass", 0.0f, 0.0f, [](Processor& p) -> juce::RangedAudioParameter* { return p.bypassParameter; } },
-    { "seed", "Seed", 0.0f, 0.5f, [](Processor& p) -> juce::RangedAudioParameter* { return p.seedParameter; } },
-    { "x", "X", 0.5f, 0.5f, [](Processor& p) -> juce::RangedAudioParameter* { return p.xParameter; } },
-    { "y", "Y", 0.5f, 0.5f, [](Processor& p) -> juce::RangedAudioParameter* { return p.yParameter; } },
-    { "wet", "Wet", 0.5f, 0.5f, [](Processor& p) -> juce::RangedAudioParameter* { return p.wetParameter; } },
-    { "animate", "Animate", 0.5f, 0.5f,
-        [](Processor& p) -> juce::RangedAudioParameter* { return p.animateParameter; } },
-    { "intensity", "Intensity", 0.5f, 0.5f,
-        [](Processor& p) -> juce::RangedAudioParameter* { return p.intensityParameter; } },
-    { "delay_is_synced", "Delay Sync", 0.0f, 0.0f,
-        [](Processor& p) -> juce::RangedAudioParameter* { return p.delayIsSyncedParameter; } },
-    { "delay_seconds", "Delay Time", 0.25f, 0.5f,
-        [](Processor& p) -> juce::RangedAudioParameter* { return p.delaySecondsParameter; } },
-    { "delay_note_duration", "Delay Tempo", 15.0f, 0.5f,
-        [](Processor& p) -> juce::RangedAudioParameter* { return p.delayNoteDurationParameter; } },
-    { "delay_time_warp", "Warp", 0.5f, 0.5f,
-        [](Processor& p) -> juce::RangedAudioParameter* { return p.delayTimeWarpParameter; } },
-    { "makeup_gain_decibels", "Makeup", 0.0f, 0.5f,
-        [](Processor& p) -> juce::RangedAudioParameter* { return p.makeupGainDecibelsParameter; } },
+    { "bypass", "Bypass", 0.0f, 0.0f, memberOf<&Processor::bypassParameter> },
+    { "seed", "Seed", 0.0f, 0.5f, memberOf<&Processor::seedParameter> },
+    { "x", "X", 0.5f, 0.5f, memberOf<&Processor::xParameter> },
+    { "y", "Y", 0.5f, 0.5f, memberOf<&Processor::yParameter> },
+    { "wet", "Wet", 0.5f, 0.5f, memberOf<&Processor::wetParameter> },
+    { "animate", "Animate", 0.5f, 0.5f, memberOf<&Processor::animateParameter> },
+    { "intensity", "Intensity", 0.5f, 0.5f, memberOf<&Processor::intensityParameter> },
+    { "delay_is_synced", "Delay Sync", 0.0f, 0.0f, memberOf<&Processor::delayIsSyncedParameter> },
+    { "delay_seconds", "Delay Time", 0.25f, 0.5f, memberOf<&Processor::delaySecondsParameter> },
+    { "delay_note_duration", "Delay Tempo", 15.0f, 0.5f, memberOf<&Processor::delayNoteDurationParameter> },
+    { "delay_time_warp", "Warp", 0.5f, 0.5f, memberOf<&Processor::delayTimeWarpParameter> },
+    { "makeup_gain_decibels", "Makeup", 0.0f, 0.5f, memberOf<&Processor::makeupGainDecibelsParameter> },
 };
 
 class Parameters : public ::testing::Test

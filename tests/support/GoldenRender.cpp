@@ -1,9 +1,9 @@
 #include "GoldenRender.h"
 
 #include "ProcessingHelpers.h"
+#include "float_bits.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace testing_support {
 
@@ -41,8 +41,7 @@ uint64_t goldenChecksum(const juce::AudioBuffer<float>& output)
     uint64_t hash = 14695981039346656037ull;
     for (int channel = 0; channel < output.getNumChannels(); ++channel)
         for (int i = 0; i < output.getNumSamples(); ++i) {
-            uint32_t bits;
-            std::memcpy(&bits, output.getReadPointer(channel) + i, sizeof bits);
+            const uint32_t bits = bitsOf(output.getSample(channel, i));
             for (int byte = 0; byte < 4; ++byte) {
                 hash ^= (bits >> (8 * byte)) & 0xffu;
                 hash *= 1099511628211ull;

@@ -4,9 +4,9 @@
 #include "PluginProcessor.h"
 #include "SeededConfiguration.h"
 #include "TempoPlayHead.h"
+#include "float_bits.h"
 
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,7 +58,7 @@ inline int firstDifference(const juce::AudioBuffer<float>& a, const juce::AudioB
 {
     for (int channel = 0; channel < a.getNumChannels(); ++channel)
         for (int i = 0; i < a.getNumSamples(); ++i)
-            if (std::memcmp(a.getReadPointer(channel) + i, b.getReadPointer(channel) + i, sizeof(float)) != 0)
+            if (bitsOf(a.getSample(channel, i)) != bitsOf(b.getSample(channel, i)))
                 return i;
     return -1;
 }
