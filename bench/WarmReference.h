@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ProcessingHelpers.h"
-#include "reference_engine.h"
+#include "ReferenceEngine.h"
 
 #include <optional>
 

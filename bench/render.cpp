@@ -1,48 +1,57 @@
-// Renders a test signal through the processor into a WAV file to listen to:
-//   sorvel_render <out.wav> [seed] [seconds] [sample rate] [intensity] [animate] [wet]
-// The input is the golden tests' signal: quiet noise with an impulse every
-// 9973 samples, followed by a second of silence for the tail.
+// Renders one case of the golden render to a WAV file to listen to:
+//   sorvel_render <case> <out.wav>
+// The case's input, settings, tempo, layout, rate and block size are the
+// golden test's own (tests/support/GoldenRender.cpp). The file holds the
+// output as 32-bit float samples, bit for bit, and the checksum printed is the
+// one golden_render_test.cpp pins for the case.
 
-#include "ProcessingHelpers.h"
+#include "GoldenRender.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <iostream>
+#include <memory>
+
+namespace {
+
+void printUsage(const std::vector<testing_support::GoldenCase>& cases)
+{
+    std::cerr << "usage: sorvel_render <case> <out.wav>\ncases:\n";
+    for (const auto& c : cases)
+        std::cerr << "  " << c.name << "  (seed " << c.seed << ", " << c.description << ")\n";
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::cerr << "usage: sorvel_render <out.wav> [seed] [seconds] [sample rate] [intensity] [animate] [wet]\n";
+    const juce::ScopedJuceInitialiser_GUI framework;
+    const auto cases = testing_support::goldenCases();
+    if (argc != 3) {
+        printUsage(cases);
         return 2;
     }
-    const juce::ScopedJuceInitialiser_GUI framework;
-    const auto argument = [&](int index, double fallback) { return argc > index ? std::atof(argv[index]) : fallback; };
-    const int seed = static_cast<int>(argument(2, 0.0));
-    const double seconds = argument(3, 4.0);
-    const double sampleRate = argument(4, 48000.0);
+    const auto chosen = std::find_if(cases.begin(), cases.end(), [&](const auto& c) { return c.name == argv[1]; });
+    if (chosen == cases.end()) {
+        std::cerr << "no case named " << argv[1] << "\n";
+        printUsage(cases);
+        return 2;
+    }
 
-    AudioPluginAudioProcessor processor;
-    *processor.seedParameter = seed;
-    *processor.intensityParameter = static_cast<float>(argument(5, 0.5));
-    *processor.animateParameter = static_cast<float>(argument(6, 0.5));
-    *processor.wetParameter = static_cast<float>(argument(7, 0.5));
-    testing_support::prepare(processor, sampleRate, 512);
+    const auto output = testing_support::renderGoldenCase(*chosen);
 
-    const int length = static_cast<int>(seconds * sampleRate);
-    auto input = testing_support::noiseWithImpulses(2, length + static_cast<int>(sampleRate), 2024, 0.25f);
-    input.clear(length, input.getNumSamples() - length);
-    const auto output = testing_support::render(processor, input, 512);
-
-    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]);
     file.deleteFile();
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(new juce::FileOutputStream(file), sampleRate, 2, 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(new juce::FileOutputStream(file),
+        chosen->sampleRate, static_cast<unsigned int>(output.getNumChannels()), 32, {}, 0));
     if (writer == nullptr || ! writer->writeFromAudioSampleBuffer(output, 0, output.getNumSamples())) {
         std::cerr << "could not write " << file.getFullPathName() << "\n";
         return 1;
     }
-    std::cout << "wrote " << file.getFullPathName() << "\n";
+    std::cout << "wrote " << file.getFullPathName() << " (seed " << chosen->seed << ", " << chosen->description
+              << ")\nchecksum " << testing_support::checksumText(testing_support::goldenChecksum(output)) << "\n";
     return 0;
 }

@@ -40,7 +40,8 @@ enum : int {
 };
 } // namespace ControlSlot
 
-// Fixed for one block.
+// Fixed for one block. The rate and the modulator period are set through the
+// setters below, the one place that derives the other fields from them.
 struct BlockValues {
     int channels = 0;        // processed channels, 1 or 2
     double sampleRate = 0.0; // the processor's rate
@@ -50,6 +51,20 @@ struct BlockValues {
     uint32_t modulatorPeriod = 4; // samples per modulator cycle, at least 4
     float modulatorPeriodFloat = 4.0f;
     uint32_t halfPeriod = 2;
+
+    void setSampleRate(double rate) noexcept
+    {
+        sampleRate = rate;
+        sampleRateFloat = static_cast<float>(rate);
+        smoothingSpan = 0.1f * sampleRateFloat;
+    }
+
+    void setModulatorPeriod(uint32_t period) noexcept
+    {
+        modulatorPeriod = period;
+        modulatorPeriodFloat = static_cast<float>(period);
+        halfPeriod = period / 2;
+    }
 };
 
 // The parameters and modulation sources of one sample.

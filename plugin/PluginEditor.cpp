@@ -96,9 +96,6 @@ void AudioPluginAudioProcessorEditor::paint(juce::Graphics& g)
     }
     const float* levels = processorRef.levelReadBuffer;
 
-    if (processorRef.numLevels <= 0)
-        return;
-
     const int numBars = std::min(processorRef.numLevels, maxBars);
     const float rowHeight = rows.getHeight() / static_cast<float>(numBars);
 

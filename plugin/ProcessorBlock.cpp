@@ -59,15 +59,11 @@ void AudioPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
 
     // The rate the lines were built for, even should a host change the
     // processor's rate without preparing it again.
-    block.sampleRate = preparedSampleRate;
-    block.sampleRateFloat = static_cast<float>(block.sampleRate);
-    block.smoothingSpan = 0.1f * block.sampleRateFloat;
+    block.setSampleRate(preparedSampleRate);
     computeDelayTime(bpm, block);
 
     if (numSamples > 0) {
-        block.modulatorPeriod = static_cast<uint32_t>(configuration.modulatorPeriodMultiple * block.delaySamples);
-        block.modulatorPeriodFloat = static_cast<float>(block.modulatorPeriod);
-        block.halfPeriod = block.modulatorPeriod / 2;
+        block.setModulatorPeriod(static_cast<uint32_t>(configuration.modulatorPeriodMultiple * block.delaySamples));
 
         float* channelData[2]
             = { buffer.getWritePointer(0), block.channels == 2 ? buffer.getWritePointer(1) : nullptr };

@@ -2,10 +2,14 @@
 # Installs what the build needs, builds everything (plug-in, tests, benchmarks)
 # and runs the whole test suite on a virtual display; then runs the checked
 # builds, each in a build directory of its own:
-#   build-asan/  the whole suite under AddressSanitizer (leaks included) and
-#                UndefinedBehaviorSanitizer
-#   build-tsan/  the audio and message threads together under ThreadSanitizer
-#   build-fuzz/  the state reader's fuzzer (clang, libFuzzer), for a minute
+#   build-portable/  the dsp. and plugin. suites, golden render and reference
+#                    comparison included, with the portable twin of every
+#                    vector branch compiled, as other CPUs compile them
+#   build-asan/      the whole suite under AddressSanitizer (leaks included)
+#                    and UndefinedBehaviorSanitizer
+#   build-tsan/      the audio and message threads together under
+#                    ThreadSanitizer
+#   build-fuzz/      the state reader's fuzzer (clang, libFuzzer), for a minute
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +30,11 @@ step "release build and the whole suite"
 configure -B build
 cmake --build build -j "$jobs"
 run_tests --test-dir build
+
+step "portable DSP branches: the dsp. and plugin. suites"
+configure -B build-portable -DSORVEL_PORTABLE_DSP=ON -DSORVEL_BUILD_BENCHMARKS=OFF
+cmake --build build-portable -j "$jobs" --target sorvel_dsp_tests sorvel_plugin_tests
+run_tests --test-dir build-portable -R '^(dsp|plugin)\.'
 
 step "address and undefined-behaviour sanitizers: the whole suite"
 configure -B build-asan -DSORVEL_SANITIZERS=address,undefined -DSORVEL_BUILD_BENCHMARKS=OFF

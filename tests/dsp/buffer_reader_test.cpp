@@ -1,5 +1,6 @@
 #include "ostrane/buffer_reader.h"
 
+#include "float_bits.h"
 #include "reference_reader.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,12 @@
 using ostrane::Buffer_Reader;
 using ostrane::buffer_reader_init;
 using ostrane::buffer_reader_process;
+using testing_support::bitsOf;
 
 namespace {
 
-uint32_t bitsOf(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-// The weight of the head sample at a distance from the writer, as the rule reads.
+// The weight of the head sample at a distance from the writer: a raised
+// cosine over the span, squared, written out here the plain way.
 float fadeWeight(float dist, float span)
 {
     const float c = std::cos(3.1415927f * (1.0f - std::fmin(span, dist) / span));
@@ -125,16 +121,14 @@ TEST(BufferReader, ThresholdIsTheCeilingOfTheSpeedQuotientAtEverySpeed)
     }
 }
 
-TEST(BufferReader, CosineIsExactAtBothEndsOfTheFade)
+TEST(BufferReader, FadeWeightIsExactlyOneFromASpanAwayAndZeroOnTheWriter)
 {
-    // The weight is exactly 1 once the head is a span or more from the writer
-    // and exactly 0 on the writer; the reader relies on both.
-    EXPECT_EQ(std::cos(0.0f), 1.0f);
-    EXPECT_EQ(std::cos(3.1415927f), -1.0f);
+    // A head a span or more from the writer must store its own sample
+    // unchanged, and one on the writer the jump target's alone.
     for (float span = 1.0f; span < 40000.0f; span = span * 1.37f + 0.3f) {
-        EXPECT_EQ(fadeWeight(span, span), 1.0f) << span;
-        EXPECT_EQ(fadeWeight(span * 2.0f + 1.0f, span), 1.0f) << span;
-        EXPECT_EQ(fadeWeight(0.0f, span), 0.0f) << span;
+        EXPECT_EQ(ostrane::buffer_reader_fade_weight(span, span), 1.0f) << span;
+        EXPECT_EQ(ostrane::buffer_reader_fade_weight(span * 2.0f + 1.0f, span), 1.0f) << span;
+        EXPECT_EQ(ostrane::buffer_reader_fade_weight(0.0f, span), 0.0f) << span;
     }
 }
 
@@ -177,6 +171,32 @@ TEST(BufferReader, HalfSpeedStepsEverySecondCallAndInterpolatesHalfway)
         const float t = call % 2 == 1 ? 0.5f : 0.0f;
         if (steps >= 4) {
             EXPECT_EQ(out, ramp.data[static_cast<size_t>(steps - 3)] + t) << call;
+        }
+    }
+}
+
+TEST(BufferReader, SlowHeadsFollowAQuadraticExactly)
+{
+    // Catmull-Rom reproduces any quadratic: its tangents, the central
+    // differences, are exact there and the cubic term vanishes. The line holds
+    // f at whole positions and the head reads f between them, three slots
+    // behind its steps. Every value and position here is a short binary
+    // fraction, so the float arithmetic is exact and so must the output be.
+    const auto f = [](float x) { return (0.5f * x - 3.0f) * x + 10.0f; };
+    std::vector<float> data;
+    for (int32_t i = 0; i < 1000; ++i)
+        data.push_back(f(static_cast<float>(i)));
+
+    for (float speed : { 0.25f, 0.5f, 0.75f }) {
+        SCOPED_TRACE(speed);
+        Buffer_Reader reader {};
+        buffer_reader_init(&reader, 4);
+        for (int call = 0; call < 200; ++call) {
+            const float out = buffer_reader_process(&reader, speed, data.data(), 1000, 500);
+            const float position = static_cast<float>(call) * speed - 3.0f;
+            if (position >= 1.0f) {
+                ASSERT_EQ(out, f(position)) << "call " << call;
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "ostrane/sorvel.h"
 
+#include "float_bits.h"
 #include "reference_reader.h"
 #include "test_arena.h"
 
@@ -16,6 +17,8 @@
 #include <random>
 #include <vector>
 
+using testing_support::bitsOf;
+
 namespace {
 
 struct PlainLine {
@@ -23,6 +26,9 @@ struct PlainLine {
     int32_t write = 0;
 };
 
+// The engine restated the plain way, its constants (stage times, shuffle,
+// gains) written again rather than shared, so that a changed one in the
+// library fails the comparison.
 struct PlainEngine {
     float sampleRate;
     PlainLine stages[5][8];
@@ -146,13 +152,6 @@ struct PlainEngine {
         counter = counter + 1;
     }
 };
-
-uint32_t bitsOf(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 } // namespace
 

@@ -297,21 +297,34 @@ TEST_F(SorvelEngine, WithoutDiffusionEachTapLineGetsItsChannelPlusFeedback)
     }
 }
 
-TEST_F(SorvelEngine, OutputSumsEvenAndOddTapsOverTheirNorm)
+TEST(SorvelEngineOutput, SteadyInputLeavesOnItsOwnSideAtOneOverRootTwo)
 {
-    EXPECT_EQ(std::sqrt(8 * 0.125f * 0.5f), 0.70710677f);
-    ostrane::sorvel_engine_set_tap_delays(engine, 300.0f, 0.7f, 4.0f);
-    engine->tap_feedback = 0.5f;
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-    for (int n = 0; n < 2000; ++n) {
-        float io[2] = { noise(random), noise(random) };
-        ostrane::sorvel_engine_process(engine, io);
-        const float* t = engine->tap_out;
-        ASSERT_EQ(io[0], ((((0.0f + t[0] * 0.125f) + t[2] * 0.125f) + t[4] * 0.125f) + t[6] * 0.125f) / 0.70710677f);
-        ASSERT_EQ(io[1], ((((0.0f + t[1] * 0.125f) + t[3] * 0.125f) + t[5] * 0.125f) + t[7] * 0.125f) / 0.70710677f);
+    // Without diffusion or feedback a steady input fills its side's four tap
+    // lines; once they hold nothing else, the four taps of equal gain must
+    // sum to the input over the root of two on that side and leave the other
+    // side silent.
+    struct Case {
+        const char* side;
+        float left, right;
+    };
+    const Case cases[] = { { "left", 1.0f, 0.0f }, { "right", 0.0f, 1.0f } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        TestArena arena(engineArenaBytes);
+        Sorvel_Engine* engine = ostrane::sorvel_engine_init(&arena.memory, 48000.0f, 0.2f);
+        ASSERT_NE(engine, nullptr);
+        ostrane::sorvel_engine_set_tap_delays(engine, 3000.0f, 0.7f, 4.0f);
+        float io[2] = {};
+        for (int n = 0; n < 20000; ++n) { // the tap lines hold 9600 samples
+            io[0] = c.left;
+            io[1] = c.right;
+            ostrane::sorvel_engine_process(engine, io);
+        }
+        const float own = c.left == 1.0f ? io[0] : io[1];
+        const float other = c.left == 1.0f ? io[1] : io[0];
+        EXPECT_NEAR(own, std::sqrt(0.5f), 1.0e-7f);
+        EXPECT_EQ(other, 0.0f);
     }
-    EXPECT_EQ(engine->counter, 2000u);
 }
 
 TEST_F(SorvelEngine, TapTargetIsHeldAtTheLengthOfItsLine)

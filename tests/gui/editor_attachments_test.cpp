@@ -197,6 +197,9 @@ TEST_F(EditorAttachments, PadRedrawsItsDotWhenXOrYChangesFromElsewhere)
     }
 }
 
+// There is nothing to compare here: a callback left behind would reach a
+// destroyed editor, so this test fails by a crash or, in the checked builds,
+// by a sanitizer report.
 TEST(EditorLifetime, ClosingWhileParametersChangeLeavesNoCallbackBehind)
 {
     AudioPluginAudioProcessor processor;

@@ -126,6 +126,8 @@ TEST_F(HelpStrip, DeletedComponentLeavesTheShownTextUntilThePointerMoves)
     EXPECT_TRUE(shows("Default", dim));
 }
 
+// A listener left behind would be called on a destroyed strip: this test
+// fails by a crash or, in the checked builds, by a sanitizer report.
 TEST_F(HelpStrip, StripDestroyedFirstLeavesNoListenerOnTheComponentsItKnew)
 {
     juce::Component survivor;

@@ -1,3 +1,5 @@
+#include "BusLayouts.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 namespace {
 
 using Set = juce::AudioChannelSet;
+using testing_support::busesLayout;
 
 class HostedPlugin : public ::testing::Test
 {
@@ -23,14 +26,6 @@ protected:
             return nullptr;
         juce::String error;
         return format.createInstanceFromDescription(*types[0], sampleRate, blockSize, error);
-    }
-
-    static juce::AudioProcessor::BusesLayout layout(const Set& input, const Set& output)
-    {
-        juce::AudioProcessor::BusesLayout result;
-        result.inputBuses.add(input);
-        result.outputBuses.add(output);
-        return result;
     }
 };
 
@@ -100,10 +95,10 @@ TEST_F(HostedPlugin, AcceptsMatchingMonoOrStereoLayoutsOnly)
 {
     auto plugin = load();
     ASSERT_NE(plugin, nullptr);
-    EXPECT_TRUE(plugin->checkBusesLayoutSupported(layout(Set::stereo(), Set::stereo())));
-    EXPECT_TRUE(plugin->checkBusesLayoutSupported(layout(Set::mono(), Set::mono())));
-    EXPECT_FALSE(plugin->checkBusesLayoutSupported(layout(Set::mono(), Set::stereo())));
-    EXPECT_FALSE(plugin->checkBusesLayoutSupported(layout(Set::stereo(), Set::mono())));
+    EXPECT_TRUE(plugin->checkBusesLayoutSupported(busesLayout(Set::stereo(), Set::stereo())));
+    EXPECT_TRUE(plugin->checkBusesLayoutSupported(busesLayout(Set::mono(), Set::mono())));
+    EXPECT_FALSE(plugin->checkBusesLayoutSupported(busesLayout(Set::mono(), Set::stereo())));
+    EXPECT_FALSE(plugin->checkBusesLayoutSupported(busesLayout(Set::stereo(), Set::mono())));
 }
 
 TEST_F(HostedPlugin, StateSavedByOneInstanceRestoresEveryParameterInAnother)
@@ -150,7 +145,7 @@ TEST_F(HostedPlugin, ProcessesAudioAndPassesItThroughOnceItsBypassHasFaded)
     constexpr int blockSize = 512;
     auto plugin = load(sampleRate, blockSize);
     ASSERT_NE(plugin, nullptr);
-    ASSERT_TRUE(plugin->setBusesLayout(layout(Set::stereo(), Set::stereo())));
+    ASSERT_TRUE(plugin->setBusesLayout(busesLayout(Set::stereo(), Set::stereo())));
     EXPECT_EQ(plugin->getTailLengthSeconds(), 0.0);
     EXPECT_EQ(plugin->getLatencySamples(), 0);
     plugin->prepareToPlay(sampleRate, blockSize);

@@ -102,8 +102,8 @@ TEST(BlockProcessing, BlocksWithoutChannelsOrSamples)
     *empty.delaySecondsParameter = 1.0f;
     juce::AudioBuffer<float> none(2, 0);
     processOnce(empty, none);
-    EXPECT_EQ(empty.levelWriteBuffer[38], emptyProbe.smoothedControls()[38]);
-    EXPECT_NE(empty.levelWriteBuffer[38], -1.0f);
+    EXPECT_EQ(empty.levelWriteBuffer[ControlSlot::wetAmount], emptyProbe.smoothedControls()[ControlSlot::wetAmount]);
+    EXPECT_NE(empty.levelWriteBuffer[ControlSlot::wetAmount], -1.0f);
     EXPECT_NEAR(empty.delayDisplayValue.load(), empty.delaySecondsParameter->convertTo0to1(1.0f), 1e-6f);
     EXPECT_EQ(emptyProbe.sampleCounter(), 480u);
 }
@@ -152,7 +152,7 @@ TEST(BlockProcessing, DelayTimeAndDisplayValueFollowTheEnginesLimits)
         *processor.delaySecondsParameter = c.seconds;
         *processor.delayNoteDurationParameter = c.note;
         *processor.delayTimeWarpParameter = 0.0f; // every tap carries the plain delay
-        FixedTempoPlayHead playHead(c.bpm);
+        TempoPlayHead playHead(c.bpm);
         if (c.hasPlayHead)
             processor.setPlayHead(&playHead);
         prepare(processor, c.sampleRate);

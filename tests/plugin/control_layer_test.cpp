@@ -13,12 +13,8 @@ BlockValues blockAt(double sampleRate, uint32_t period)
 {
     BlockValues block;
     block.channels = 2;
-    block.sampleRate = sampleRate;
-    block.sampleRateFloat = static_cast<float>(sampleRate);
-    block.smoothingSpan = 0.1f * block.sampleRateFloat;
-    block.modulatorPeriod = period;
-    block.modulatorPeriodFloat = static_cast<float>(period);
-    block.halfPeriod = period / 2;
+    block.setSampleRate(sampleRate);
+    block.setModulatorPeriod(period);
     return block;
 }
 
@@ -169,7 +165,7 @@ TEST(ControlLayer, SnapshotPublishesTheSmootherStatesOncePerBlock)
     processor.levelLock.exit();
     EXPECT_EQ(processor.levelWriteBuffer[0], -1.0f);
     render(processor, noiseWithImpulses(2, 480), 480);
-    EXPECT_EQ(processor.levelWriteBuffer[38], probe.smoothedControls()[38]);
+    EXPECT_EQ(processor.levelWriteBuffer[ControlSlot::wetAmount], probe.smoothedControls()[ControlSlot::wetAmount]);
 }
 
 TEST(ControlLayer, CutoffPositionFillsTheEleventhSlotAndTheLowBoundTheThirteenth)
@@ -181,7 +177,47 @@ TEST(ControlLayer, CutoffPositionFillsTheEleventhSlotAndTheLowBoundTheThirteenth
     // Seed 0 filters in band-pass mode: its lower bound glides toward 200 Hz,
     // far above any position in [0, 1].
     EXPECT_EQ(probe.configuration().filterMode, 2);
-    EXPECT_GT(processor.levelWriteBuffer[12], 150.0f);
-    EXPECT_LE(processor.levelWriteBuffer[10], 1.0f);
-    EXPECT_GT(processor.levelWriteBuffer[11], 900.0f);
+    EXPECT_GT(processor.levelWriteBuffer[ControlSlot::cutoffLow], 150.0f);
+    EXPECT_LE(processor.levelWriteBuffer[ControlSlot::cutoffPosition], 1.0f);
+    EXPECT_GT(processor.levelWriteBuffer[ControlSlot::cutoffHigh], 900.0f);
+}
+
+// The slots are where the level snapshot, and so the editor's level bars,
+// show each control: their numbers are pinned here, once, and every other
+// test uses the names.
+TEST(ControlLayer, SlotsKeepTheirNumbers)
+{
+    const struct {
+        int slot, number;
+    } slots[] = {
+        { ControlSlot::tapFeedbackGain, 0 },
+        { ControlSlot::diffusionMix, 1 },
+        { ControlSlot::householderAmount, 2 },
+        { ControlSlot::tapLfoRate, 3 },
+        { ControlSlot::tapLfoDepth, 4 },
+        { ControlSlot::pitchLfoDepth, 5 },
+        { ControlSlot::pitchLfoRate, 6 },
+        { ControlSlot::pitchGain, 7 },
+        { ControlSlot::tremoloGain0, 8 },
+        { ControlSlot::cutoffPosition, 10 },
+        { ControlSlot::cutoffHigh, 11 },
+        { ControlSlot::cutoffLow, 12 },
+        { ControlSlot::resonance, 13 },
+        { ControlSlot::lineWetLevel, 14 },
+        { ControlSlot::lineFeedback0, 15 },
+        { ControlSlot::lineModDepth0, 16 },
+        { ControlSlot::lineMix, 31 },
+        { ControlSlot::filterWet, 32 },
+        { ControlSlot::lowpassWeight, 33 },
+        { ControlSlot::bandpassWeight, 34 },
+        { ControlSlot::highpassWeight, 35 },
+        { ControlSlot::engineMix, 36 },
+        { ControlSlot::makeupGain, 37 },
+        { ControlSlot::wetAmount, 38 },
+        { ControlSlot::pitchSpeed0, 39 },
+        { ControlSlot::pitchFeed0, 40 },
+        { ControlSlot::count, 43 },
+    };
+    for (const auto& s : slots)
+        EXPECT_EQ(s.slot, s.number);
 }

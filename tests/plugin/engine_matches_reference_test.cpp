@@ -1,5 +1,8 @@
+#include "BusLayouts.h"
 #include "PluginProcessor.h"
-#include "reference_engine.h"
+#include "ReferenceEngine.h"
+#include "TempoPlayHead.h"
+#include "float_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +20,11 @@
 // plain reference of the engine and demands bit-identical output, display
 // value and level snapshot after every block.
 
+using testing_support::bitsOf;
+using testing_support::busesLayoutOf;
+using testing_support::TempoPlayHead;
+
 namespace {
-
-// A play head that reports a tempo when it has one and nothing else.
-class TempoPlayHead : public juce::AudioPlayHead
-{
-public:
-    std::optional<double> bpm;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        if (bpm.has_value())
-            info.setBpm(*bpm);
-        return info;
-    }
-};
 
 // What the host does to the plug-in at one moment of a case.
 struct Setting {
@@ -117,22 +109,6 @@ EngineParameters heldValues(const AudioPluginAudioProcessor& processor)
     return p;
 }
 
-juce::AudioProcessor::BusesLayout layoutOf(int numChannels)
-{
-    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(set);
-    layout.outputBuses.add(set);
-    return layout;
-}
-
-uint32_t bitsOf(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 std::string describe(float value)
 {
     std::ostringstream text;
@@ -147,7 +123,7 @@ std::string firstDifference(const EngineCase& c)
 {
     auto processor = std::make_unique<AudioPluginAudioProcessor>();
     int numChannels = c.numChannels;
-    if (! processor->setBusesLayout(layoutOf(numChannels)))
+    if (! processor->setBusesLayout(busesLayoutOf(numChannels)))
         return "layout refused";
 
     TempoPlayHead playHead;
@@ -180,7 +156,7 @@ std::string firstDifference(const EngineCase& c)
             if (event.switchToChannels > 0) {
                 processor->releaseResources();
                 numChannels = event.switchToChannels;
-                if (! processor->setBusesLayout(layoutOf(numChannels)))
+                if (! processor->setBusesLayout(busesLayoutOf(numChannels)))
                     return "layout refused";
                 prepareBoth();
             }

@@ -1,24 +1,22 @@
 #include "FeedFilters.h"
+#include "float_bits.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
+
+using testing_support::bitsOf;
 
 namespace {
 
-// The framework's filter run on blocks of one sample, as the feed is specified.
+// The framework's filter run on blocks of one sample: the feed filters must
+// give exactly its bits.
 float frameworkStep(juce::dsp::IIR::Filter<float>& filter, float value)
 {
     float* channels[] = { &value };
     juce::dsp::AudioBlock<float> block(channels, 1, 1);
     filter.process(juce::dsp::ProcessContextReplacing<float>(block));
     return value;
-}
-
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 std::vector<float> testSignal()
@@ -81,13 +79,13 @@ TEST(FeedFilters, MatchTheFrameworksOneSampleFiltersBitForBit)
         const float expectedLeft = chains[0].step(left);
         if (mono) {
             const float actual = filters.process(0, left);
-            ASSERT_TRUE(sameBits(actual, expectedLeft)) << "mono sample " << i;
+            ASSERT_EQ(bitsOf(actual), bitsOf(expectedLeft)) << "mono sample " << i;
             continue;
         }
         const float expectedRight = chains[1].step(right);
         float actualLeft = left, actualRight = right;
         filters.processPair(actualLeft, actualRight);
-        ASSERT_TRUE(sameBits(actualLeft, expectedLeft)) << "left sample " << i;
-        ASSERT_TRUE(sameBits(actualRight, expectedRight)) << "right sample " << i;
+        ASSERT_EQ(bitsOf(actualLeft), bitsOf(expectedLeft)) << "left sample " << i;
+        ASSERT_EQ(bitsOf(actualRight), bitsOf(expectedRight)) << "right sample " << i;
     }
 }

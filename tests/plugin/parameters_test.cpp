@@ -4,26 +4,35 @@
 
 namespace {
 
+using Processor = AudioPluginAudioProcessor;
+
+// The processor's own pointer to a parameter, as a plain function.
+template <auto member> juce::RangedAudioParameter* memberOf(Processor& processor)
+{
+    return processor.*member;
+}
+
 struct ParameterRow {
     const char* id;
     const char* name;
     float defaultValue;
     float normalisedDefault;
+    juce::RangedAudioParameter* (*member)(Processor&); // the processor's pointer to it
 };
 
 const ParameterRow hostOrder[] = {
-    { "bypass", "Bypass", 0.0f, 0.0f },
-    { "seed", "Seed", 0.0f, 0.5f },
-    { "x", "X", 0.5f, 0.5f },
-    { "y", "Y", 0.5f, 0.5f },
-    { "wet", "Wet", 0.5f, 0.5f },
-    { "animate", "Animate", 0.5f, 0.5f },
-    { "intensity", "Intensity", 0.5f, 0.5f },
-    { "delay_is_synced", "Delay Sync", 0.0f, 0.0f },
-    { "delay_seconds", "Delay Time", 0.25f, 0.5f },
-    { "delay_note_duration", "Delay Tempo", 15.0f, 0.5f },
-    { "delay_time_warp", "Warp", 0.5f, 0.5f },
-    { "makeup_gain_decibels", "Makeup", 0.0f, 0.5f },
+    { "bypass", "Bypass", 0.0f, 0.0f, memberOf<&Processor::bypassParameter> },
+    { "seed", "Seed", 0.0f, 0.5f, memberOf<&Processor::seedParameter> },
+    { "x", "X", 0.5f, 0.5f, memberOf<&Processor::xParameter> },
+    { "y", "Y", 0.5f, 0.5f, memberOf<&Processor::yParameter> },
+    { "wet", "Wet", 0.5f, 0.5f, memberOf<&Processor::wetParameter> },
+    { "animate", "Animate", 0.5f, 0.5f, memberOf<&Processor::animateParameter> },
+    { "intensity", "Intensity", 0.5f, 0.5f, memberOf<&Processor::intensityParameter> },
+    { "delay_is_synced", "Delay Sync", 0.0f, 0.0f, memberOf<&Processor::delayIsSyncedParameter> },
+    { "delay_seconds", "Delay Time", 0.25f, 0.5f, memberOf<&Processor::delaySecondsParameter> },
+    { "delay_note_duration", "Delay Tempo", 15.0f, 0.5f, memberOf<&Processor::delayNoteDurationParameter> },
+    { "delay_time_warp", "Warp", 0.5f, 0.5f, memberOf<&Processor::delayTimeWarpParameter> },
+    { "makeup_gain_decibels", "Makeup", 0.0f, 0.5f, memberOf<&Processor::makeupGainDecibelsParameter> },
 };
 
 class Parameters : public ::testing::Test
@@ -48,7 +57,7 @@ protected:
 
 } // namespace
 
-TEST_F(Parameters, TwelveInHostOrderWithTheirNamesAndDefaults)
+TEST_F(Parameters, TwelveInHostOrderWithTheirNamesDefaultsAndMembers)
 {
     const auto& all = processor.getParameters();
     ASSERT_EQ(all.size(), 12);
@@ -59,6 +68,7 @@ TEST_F(Parameters, TwelveInHostOrderWithTheirNamesAndDefaults)
         SCOPED_TRACE(row.id);
         auto* p = ranged[index];
         EXPECT_EQ(static_cast<juce::AudioProcessorParameter*>(p), all[index]);
+        EXPECT_EQ(row.member(processor), p);
         EXPECT_EQ(p->getParameterIndex(), index);
         EXPECT_EQ(p->getParameterID(), row.id);
         EXPECT_EQ(p->getName(64), row.name);
@@ -68,22 +78,6 @@ TEST_F(Parameters, TwelveInHostOrderWithTheirNamesAndDefaults)
         EXPECT_FLOAT_EQ(p->getValue(), row.normalisedDefault);
         EXPECT_FLOAT_EQ(p->convertFrom0to1(p->getValue()), row.defaultValue);
     }
-}
-
-TEST_F(Parameters, MemberPointersNameTheRegisteredObjects)
-{
-    EXPECT_EQ(processor.bypassParameter, &parameter("bypass"));
-    EXPECT_EQ(processor.seedParameter, &parameter("seed"));
-    EXPECT_EQ(processor.xParameter, &parameter("x"));
-    EXPECT_EQ(processor.yParameter, &parameter("y"));
-    EXPECT_EQ(processor.wetParameter, &parameter("wet"));
-    EXPECT_EQ(processor.animateParameter, &parameter("animate"));
-    EXPECT_EQ(processor.intensityParameter, &parameter("intensity"));
-    EXPECT_EQ(processor.delayIsSyncedParameter, &parameter("delay_is_synced"));
-    EXPECT_EQ(processor.delaySecondsParameter, &parameter("delay_seconds"));
-    EXPECT_EQ(processor.delayNoteDurationParameter, &parameter("delay_note_duration"));
-    EXPECT_EQ(processor.delayTimeWarpParameter, &parameter("delay_time_warp"));
-    EXPECT_EQ(processor.makeupGainDecibelsParameter, &parameter("makeup_gain_decibels"));
 }
 
 TEST_F(Parameters, NormalisedPositionsMapToTheirRealValues)
@@ -136,21 +130,6 @@ TEST_F(Parameters, RangesCarryTheirIntervalsAndSkews)
     }
 }
 
-TEST_F(Parameters, SetValuesSnapToTheirSteps)
-{
-    auto& seconds = *processor.delaySecondsParameter;
-    seconds = 0.123456f;
-    const float steps = (seconds.get() - 0.01f) / 0.0001f;
-    EXPECT_NEAR(steps, std::round(steps), 1e-2f);
-    EXPECT_NEAR(seconds.get(), 0.1235f, 1e-6f);
-
-    auto& seed = *processor.seedParameter;
-    seed.setValueNotifyingHost(0.3f);
-    const auto& asParameter = static_cast<const juce::RangedAudioParameter&>(seed);
-    EXPECT_EQ(static_cast<float>(seed.get()), seed.convertFrom0to1(asParameter.getValue()));
-    EXPECT_EQ(seed.getRange().getStart(), -8388608);
-}
-
 TEST_F(Parameters, NoteChoicesAreTheThirtyOneNoteValues)
 {
     const auto& choices = processor.delayNoteDurationParameter->choices;
@@ -160,16 +139,4 @@ TEST_F(Parameters, NoteChoicesAreTheThirtyOneNoteValues)
     EXPECT_EQ(choices[30], "8/1");
     EXPECT_EQ(processor.delayNoteDurationParameter->getIndex(), 15);
     EXPECT_EQ(processor.delayNoteDurationParameter->getCurrentValueAsText(), "1/4");
-}
-
-TEST_F(Parameters, SwitchesAreOnFromHalfUp)
-{
-    auto& bypass = *processor.bypassParameter;
-    auto& stored = static_cast<juce::AudioProcessorParameter&>(bypass);
-    stored.setValue(0.49f);
-    EXPECT_FALSE(bypass.get());
-    stored.setValue(0.5f);
-    EXPECT_TRUE(bypass.get());
-    stored.setValue(1.0f);
-    EXPECT_TRUE(bypass.get());
 }

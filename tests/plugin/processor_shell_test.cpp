@@ -1,22 +1,12 @@
+#include "BusLayouts.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-namespace {
-
 using Set = juce::AudioChannelSet;
-
-juce::AudioProcessor::BusesLayout layout(const Set& input, const Set& output)
-{
-    juce::AudioProcessor::BusesLayout result;
-    result.inputBuses.add(input);
-    result.outputBuses.add(output);
-    return result;
-}
-
-} // namespace
+using testing_support::busesLayout;
 
 TEST(ProcessorShell, ReportsItsIdentityProgramsMidiAndTail)
 {
@@ -74,7 +64,7 @@ TEST(ProcessorShell, AcceptsOnlyMatchingDisabledMonoOrStereoLayouts)
     AudioPluginAudioProcessor processor;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(processor.checkBusesLayoutSupported(layout(c.input, c.output)), c.accepted);
+        EXPECT_EQ(processor.checkBusesLayoutSupported(busesLayout(c.input, c.output)), c.accepted);
     }
 
     // A layout without any bus at all counts as disabled on both sides.

@@ -19,6 +19,12 @@ SeededConfiguration drawForSeed(int32_t seed, int* consumed = nullptr)
     return configuration;
 }
 
+// The draw's value tables written out as numbers rather than shared with the
+// processor, on purpose: a changed entry there fails here.
+const float multiples[6] = { 4.0f, 6.0f, 8.0f, 12.0f, 16.0f, 32.0f };
+const float ratios[4] = { 1.61803f, 1.4142135f, 1.5f, 1.05f };
+const float speeds[6] = { -2.0f, -1.0f, -0.5f, 0.5f, 1.0f, 2.0f };
+
 template <typename T, size_t N> std::vector<T> asVector(const T (&values)[N])
 {
     return std::vector<T>(values, values + N);
@@ -117,9 +123,6 @@ TEST(SeededConfiguration, AFullDrawTakesEveryMemberFromItsPlaceInTheSequence)
         output = ostrane::pcg32_next(&generator);
     const auto flag = [&](int i) { return static_cast<float>((o[i] >> 9) & 1u); };
     const auto mod6 = [&](int i) { return static_cast<int32_t>(o[i] % 6u); };
-    const float multiples[6] = { 4.0f, 6.0f, 8.0f, 12.0f, 16.0f, 32.0f };
-    const float ratios[4] = { 1.61803f, 1.4142135f, 1.5f, 1.0499999523f };
-    const float speeds[6] = { -2.0f, -1.0f, -0.5f, 0.5f, 1.0f, 2.0f };
 
     EXPECT_EQ(c.xModulationOn, flag(0));
     EXPECT_EQ(c.xModulator, mod6(1));
@@ -159,9 +162,6 @@ TEST(SeededConfiguration, AFullDrawTakesEveryMemberFromItsPlaceInTheSequence)
 
 TEST(SeededConfiguration, EverySeedKeepsTheConfigurationsInvariants)
 {
-    const float multiples[] = { 4.0f, 6.0f, 8.0f, 12.0f, 16.0f, 32.0f };
-    const float ratios[] = { 1.61803f, 1.4142135f, 1.5f, 1.05f };
-    const float speeds[] = { -2.0f, -1.0f, -0.5f, 0.5f, 1.0f, 2.0f };
     const auto contains = [](const auto& table, float value) {
         return std::find(std::begin(table), std::end(table), value) != std::end(table);
     };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -266,16 +267,11 @@ TEST(State, NullOrEmptyDataChangesNothing)
 TEST(State, DeeplyNestedDocumentsAreRefusedWithoutRecursing)
 {
     // Nested a hundred thousand levels deep the framework's parser would
-    // overflow the stack; a thousand '<' still load.
+    // overflow the stack.
     std::string deep = "<STATE><PARAMETERS><PARAM id=\"wet\" value=\"0.25\"/>";
     for (int i = 0; i < 100000; ++i)
         deep += "<a>";
     deep += "</PARAMETERS></STATE>";
-
-    std::string wide = "<STATE><PARAMETERS><PARAM id=\"wet\" value=\"0.25\"/>";
-    for (int i = 0; i < 1000; ++i)
-        wide += "<b/>";
-    wide += "</PARAMETERS></STATE>";
 
     AudioPluginAudioProcessor processor;
     moveAwayFromDefaults(processor);
@@ -283,8 +279,61 @@ TEST(State, DeeplyNestedDocumentsAreRefusedWithoutRecursing)
     const auto deepBlob = blob(deep);
     processor.setStateInformation(deepBlob.getData(), static_cast<int>(deepBlob.getSize()));
     EXPECT_EQ(realValues(processor), before);
+}
 
-    const auto wideBlob = blob(wide);
-    processor.setStateInformation(wideBlob.getData(), static_cast<int>(wideBlob.getSize()));
-    EXPECT_EQ(processor.wetParameter->get(), 0.25f);
+TEST(State, TextsWithUpTo1024MarkupOpeningsLoadAndLongerOnesAreRefused)
+{
+    struct Case {
+        int openings; // "<" in the whole text
+        float wet;    // what wet holds afterwards
+    };
+    const Case cases[] = { { 1024, 0.25f }, { 1025, 0.8f } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.openings);
+        // Five "<" around the wet element, the rest in empty siblings.
+        std::string text = "<STATE><PARAMETERS><PARAM id=\"wet\" value=\"0.25\"/>";
+        for (int i = 5; i < c.openings; ++i)
+            text += "<b/>";
+        text += "</PARAMETERS></STATE>";
+        ASSERT_EQ(std::count(text.begin(), text.end(), '<'), c.openings);
+
+        AudioPluginAudioProcessor processor;
+        moveAwayFromDefaults(processor);
+        const auto data = blob(text);
+        processor.setStateInformation(data.getData(), static_cast<int>(data.getSize()));
+        EXPECT_FLOAT_EQ(processor.wetParameter->get(), c.wet);
+    }
+}
+
+TEST(State, UnusualButValidTextsStillLoad)
+{
+    // Other software may rewrite a saved state in these ways; none of them
+    // is one of the forms the reader refuses.
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const std::string wetAndX = "<PARAM id=\"wet\" value=\"0.25\"/><PARAM id=\"x\" value=\"0.75\"/>";
+    const Case cases[] = {
+        { "non-ASCII UTF-8 in a value and in a name",
+            "<STATE name=\"Z\xc3\xbc"
+            "rich \xe2\x99\xaa\"><PARAMETERS><PARAM id=\"wet\" value=\"0.25 \xc3\xa9\"/>"
+            "<PARAM id=\"x\" value=\"0.75\"/></PARAMETERS></STATE>" },
+        { "non-ASCII UTF-8 in a comment",
+            "<STATE><!-- Gr\xc3\xbc\xc3\x9f"
+            "e \xf0\x9f\x8e\xb5 --><PARAMETERS>"
+                + wetAndX + "</PARAMETERS></STATE>" },
+        { "whitespace before the declaration",
+            " \n\t<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<STATE><PARAMETERS>" + wetAndX
+                + "</PARAMETERS></STATE>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioPluginAudioProcessor processor;
+        moveAwayFromDefaults(processor);
+        const auto data = blob(c.text);
+        processor.setStateInformation(data.getData(), static_cast<int>(data.getSize()));
+        EXPECT_EQ(processor.wetParameter->get(), 0.25f);
+        EXPECT_EQ(processor.xParameter->get(), 0.75f);
+    }
 }

@@ -117,8 +117,8 @@ TEST_P(ProcessorAudioThread, NeverAllocatesFreesOrWaits)
     *processor.animateParameter = 0.9f;
     *processor.intensityParameter = 0.9f;
     *processor.delayNoteDurationParameter = 20;
-    FixedTempoPlayHead tempo120(120.0);
-    FixedTempoPlayHead tempo97(97.3);
+    TempoPlayHead tempo120(120.0);
+    TempoPlayHead tempo97(97.3);
     processor.setPlayHead(&tempo120);
     prepare(processor, scenario.sampleRate, maxBlockSize, scenario.channels);
 

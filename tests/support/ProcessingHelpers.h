@@ -1,42 +1,23 @@
 #pragma once
 
+#include "BusLayouts.h"
 #include "PluginProcessor.h"
 #include "SeededConfiguration.h"
+#include "TempoPlayHead.h"
+#include "float_bits.h"
 
 #include <cstdint>
-#include <cstring>
-#include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 // Small tools for driving a processor the way a host does.
 namespace testing_support {
 
-// A play head that reports a fixed tempo, or no tempo at all.
-class FixedTempoPlayHead : public juce::AudioPlayHead
-{
-public:
-    explicit FixedTempoPlayHead(std::optional<double> bpm) : tempo(bpm) { }
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        if (tempo.has_value())
-            info.setBpm(*tempo);
-        return info;
-    }
-
-private:
-    std::optional<double> tempo;
-};
-
 // Sets the layout (1 or 2 channels, both buses alike) and prepares the processor.
 inline void prepare(AudioPluginAudioProcessor& processor, double sampleRate, int blockSize = 512, int channels = 2)
 {
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(set);
-    layout.outputBuses.add(set);
-    processor.setBusesLayout(layout);
+    processor.setBusesLayout(busesLayoutOf(channels));
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
 }
@@ -77,25 +58,24 @@ inline int firstDifference(const juce::AudioBuffer<float>& a, const juce::AudioB
 {
     for (int channel = 0; channel < a.getNumChannels(); ++channel)
         for (int i = 0; i < a.getNumSamples(); ++i)
-            if (std::memcmp(a.getReadPointer(channel) + i, b.getReadPointer(channel) + i, sizeof(float)) != 0)
+            if (bitsOf(a.getSample(channel, i)) != bitsOf(b.getSample(channel, i)))
                 return i;
     return -1;
 }
 
-} // namespace testing_support
-
-namespace testing_support {
-
-// The first seed from `start` upward whose configuration satisfies the predicate.
+// The first seed from `start` upward whose configuration satisfies the
+// predicate. Throws when no seed up to the highest does, which fails the test
+// that asked (or stops the program) instead of handing it a seed that lacks
+// what it needs.
 template <typename Predicate> int32_t findSeed(Predicate&& predicate, int32_t start = 0)
 {
-    for (int32_t seed = start; seed < 8388608; ++seed) {
+    for (int32_t seed = start; seed <= 8388608; ++seed) {
         SeededConfiguration configuration;
         drawSeededConfiguration(seedIndexOf(seed, -8388608), configuration);
         if (predicate(configuration))
             return seed;
     }
-    return start;
+    throw std::runtime_error("no seed from " + std::to_string(start) + " up satisfies the predicate");
 }
 
 // A configuration with every section of the engine heard and moving.

@@ -144,7 +144,7 @@ private:
 TEST(ProcessorThreads, EditorStateAndParametersRunBesideTheAudioThread)
 {
     AudioPluginAudioProcessor processor;
-    FixedTempoPlayHead playHead(133.0);
+    TempoPlayHead playHead(133.0);
     processor.setPlayHead(&playHead);
     prepare(processor, 48000.0, blockSize);
 

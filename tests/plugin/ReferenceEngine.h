@@ -24,11 +24,11 @@ struct EngineParameters {
 
 struct ReferenceEngineState;
 
-// A second, deliberately plain rendering of the whole audio engine of the
-// VST3 deliverable, written to check the processor sample for sample: one
-// state record, one function per stage, every formula in its stated order
-// of operations, nothing optimised. Test code only; it allocates freely in
-// prepare and never in processBlock.
+// A second, deliberately plain rendering of the whole audio engine, written to
+// check the processor sample for sample: one state record, one function per
+// stage, every formula with the order of operations the processor must keep,
+// nothing optimised. Test code only; it allocates freely in prepare and never
+// in processBlock.
 class ReferenceEngine
 {
 public:

@@ -1,6 +1,6 @@
-#include "reference_engine.h"
+#include "ReferenceEngine.h"
 
-#include "reference_configuration.h"
+#include "ReferenceConfiguration.h"
 
 #include "ostrane/buffer_reader.h"
 #include "ostrane/delay_line.h"
@@ -18,8 +18,9 @@
 
 namespace {
 
-// Slots of the smoothed controls, as the VST3 deliverable numbers them: the
-// cutoff position sits in slot 10 and the lower cutoff bound in slot 12.
+// Slots of the smoothed controls, numbered here again rather than shared with
+// the processor, so that a slot moved there shows as a level snapshot that
+// differs. The cutoff position sits in slot 10, the lower cutoff bound in 12.
 enum Slot : int {
     tapFeedbackGainSlot = 0,
     diffusionMixSlot = 1,
@@ -49,6 +50,8 @@ enum Slot : int {
     pitchFeedSlot = 40,  // + 2 x channel
 };
 
+// Restated from the processor on purpose, like the slots: a changed entry
+// there fails the comparison.
 constexpr int numLevels = 48;
 constexpr int numMainLines = 8;
 constexpr int straightRoute[numMainLines] = { 0, 1, 6, 3, 4, 7, 2, 5 };
@@ -402,7 +405,7 @@ void runEngineAndPitchControls(State& s, SampleValues& v)
     s.engine->diffusion_mix
         = smoothControl(s, diffusionMixSlot, c.engineDiffusionOn * (0.5f + ((0.85f + 0.14999998f * I2) - 0.5f) * V[1]));
     s.engine->householder = smoothControl(s, householderAmountSlot, c.householderOn * V[2]);
-    // The VST3 deliverable takes the first macro squared here.
+    // The first macro enters squared here; the second does not reach the rate.
     s.engine->lfo_rate
         = smoothControl(s, tapLfoRateSlot, (c.tapLfoOn * V[3]) * (0.5f + (((20.0f * M0) * M0) - 0.5f) * I4));
     s.engine->lfo_depth

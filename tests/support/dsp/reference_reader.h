@@ -1,7 +1,7 @@
 #pragma once
 
 // A deliberately plain variable-speed reader and tracking rule for the tests:
-// every quantity recomputed each step, written as the rule reads, with no
+// every quantity recomputed each step, written out the plain way, with no
 // shortcut. The library's reader must match it bit for bit.
 
 #include <cmath>

@@ -1,9 +1,11 @@
-#include "reference_configuration.h"
+#include "ReferenceConfiguration.h"
 
 #include "ostrane/pcg32.h"
 
 namespace {
 
+// The draw's value tables, restated rather than shared with the processor on
+// purpose: a changed entry there fails the comparison.
 constexpr float multipleTable[6] = { 4.0f, 6.0f, 8.0f, 12.0f, 16.0f, 32.0f };
 constexpr float ratioTable[4] = { 1.61803f, 1.4142135f, 1.5f, 1.05f };
 constexpr float speedTable[6] = { -2.0f, -1.0f, -0.5f, 0.5f, 1.0f, 2.0f };
