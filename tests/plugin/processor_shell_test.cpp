@@ -88,6 +88,7 @@ TEST(ProcessorShell, StartsWithAnEmptyLevelSnapshotAndDisplayValue)
     EXPECT_EQ(processor.numLevels, 48);
     EXPECT_EQ(processor.levelWriteBuffer, processor.levelBuffers[0]);
     EXPECT_EQ(processor.levelReadBuffer, processor.levelBuffers[1]);
+    EXPECT_FALSE(processor.levelsPublished);
     for (const auto& buffer : processor.levelBuffers)
         for (float level : buffer)
             EXPECT_EQ(level, 0.0f);
