@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -22,7 +23,8 @@ TEST(ProcessorShell, ReportsItsIdentityProgramsMidiAndTail)
 {
     AudioPluginAudioProcessor processor;
     EXPECT_EQ(processor.getName(), "ZV_Sorvel");
-    EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
+    // Some settings hold their sound for good: no finite tail covers them.
+    EXPECT_EQ(processor.getTailLengthSeconds(), std::numeric_limits<double>::infinity());
     EXPECT_FALSE(processor.acceptsMidi());
     EXPECT_FALSE(processor.producesMidi());
     EXPECT_FALSE(processor.isMidiEffect());
