@@ -43,12 +43,14 @@ void SliderWithExternalLabel::labelTextChanged(juce::Label* label)
         return;
 
     // The value is replaced by the value of its own text whenever they differ
-    // by more than the displayed precision, so a slider, and any parameter
-    // attached to it, never holds more detail than its text shows. The same
-    // path applies what the user types. Setting the value writes the text
-    // again; the chain ends once the text stops changing or matches.
+    // by more than the text's rounding, half a displayed step, so a slider, and
+    // any parameter attached to it, never holds more detail than its text
+    // shows. The same path applies what the user types, so typing the
+    // neighbouring step (one whole number, the next note value) takes effect.
+    // Setting the value writes the text again; the chain ends once the text
+    // stops changing or matches.
     const double parsed = getValueFromText(label->getText());
-    const double tolerance = std::pow(10.0, -static_cast<double>(getNumDecimalPlacesToDisplay()));
+    const double tolerance = 0.5 * std::pow(10.0, -static_cast<double>(getNumDecimalPlacesToDisplay()));
 
     if (std::abs(getValue() - parsed) > tolerance)
         setValue(parsed, juce::sendNotificationSync);

@@ -89,10 +89,15 @@ void AudioPluginAudioProcessorEditor::paint(juce::Graphics& g)
 
     // The audio thread only ever writes through levelWriteBuffer and tries the
     // lock once, so the wait here is at most one pointer exchange or one copy;
-    // after the exchange the buffer taken is ours to read outside the lock.
+    // the read buffer is ours to read outside the lock. Without a block since
+    // the last exchange (transport stopped, bypassed, suspended) the bars keep
+    // the newest snapshot: exchanging anyway would bring back the older one.
     {
         const juce::SpinLock::ScopedLockType lock(processorRef.levelLock);
-        std::swap(processorRef.levelWriteBuffer, processorRef.levelReadBuffer);
+        if (processorRef.levelsPublished) {
+            std::swap(processorRef.levelWriteBuffer, processorRef.levelReadBuffer);
+            processorRef.levelsPublished = false;
+        }
     }
     const float* levels = processorRef.levelReadBuffer;
 

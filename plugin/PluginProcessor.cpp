@@ -2,6 +2,8 @@
 
 #include "PluginEditor.h"
 
+#include <limits>
+
 AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     : AudioProcessor(BusesProperties()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
@@ -15,9 +17,19 @@ const juce::String AudioPluginAudioProcessor::getName() const
     return "ZV_Sorvel";
 }
 
+// Infinite, because no finite length covers every setting: hosts then keep
+// processing after the input stops (the VST3 wrapper reports kInfiniteTail).
+// bench/tail_length.cpp measures it: a tenth of a second of noise into
+// intensity, animate and wet at 1, the longest free (2 s) and synced (5 s)
+// delays, warp 0 and 1 and the pad in the middle and at its corners, over
+// seeds with every section on, then silence until the output stays below
+// -100 dBFS. With the pad where a seed sets the main lines' wet level to 1 the
+// lines write back exactly what they read, so what they hold sounds for good:
+// cases moved there after the burst still sound near 0 dBFS after 300 s, and
+// one fixed setting keeps growing. Many other cases take minutes.
 double AudioPluginAudioProcessor::getTailLengthSeconds() const
 {
-    return 0.0;
+    return std::numeric_limits<double>::infinity();
 }
 
 bool AudioPluginAudioProcessor::acceptsMidi() const

@@ -98,12 +98,14 @@ private:
     float smoothedControls[maxLevels] = {};
 
 public:
-    // Level snapshot: the audio thread fills *levelWriteBuffer under a single
-    // try of levelLock once per block; the editor swaps the two pointers under
-    // the lock and reads *levelReadBuffer outside it.
+    // Level snapshot: once per block the audio thread, under a single try of
+    // levelLock, fills *levelWriteBuffer and sets levelsPublished; the editor,
+    // under the lock, swaps the two pointers only while levelsPublished is set
+    // (and clears it), then reads *levelReadBuffer outside the lock.
     float levelBuffers[2][maxLevels] = {};
     float* levelWriteBuffer = levelBuffers[0];
     float* levelReadBuffer = levelBuffers[1];
+    bool levelsPublished = false; // *levelWriteBuffer holds a snapshot the editor has not taken
     juce::SpinLock levelLock;
 
 private:

@@ -206,6 +206,7 @@ void AudioPluginAudioProcessor::publishLevels() noexcept
     // One try, never a wait: a busy lock only drops this block's snapshot.
     if (levelLock.tryEnter()) {
         std::copy(std::begin(smoothedControls), std::end(smoothedControls), levelWriteBuffer);
+        levelsPublished = true;
         levelLock.exit();
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,44 @@ protected:
         auto& slider = delayKnob().slider;
         return slider.getTextFromValue(slider.getValue());
     }
+
+    // Types into a knob's value label as a user does: the pointer comes over
+    // the knob, which shows the value label, a click opens the label's editor,
+    // the text replaces what it shows and Return commits it. Edits in a row
+    // click the label's two halves in turn: two clicks on one spot so soon
+    // after each other would make a double click.
+    void typeInto(sorvel_test::DesktopPointer& pointer, osk::Knob& knob, const juce::String& text)
+    {
+        auto& label = knob.valueLabel;
+        clickRight = ! clickRight;
+        const auto area = label.getLocalBounds();
+        pointer.moveAway();
+        pointer.moveTo(label, { clickRight ? area.getWidth() * 3 / 4 : area.getWidth() / 4, area.getCentreY() });
+        pointer.press();
+        pointer.release();
+        auto* textEditor = label.getCurrentTextEditor();
+        ASSERT_NE(textEditor, nullptr);
+        textEditor->setText(text);
+        textEditor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+
+        // The text editor hands Return to the label through the message loop.
+        for (int wait = 0; wait < 200 && label.getCurrentTextEditor() != nullptr; ++wait)
+            sorvel_test::runMessageLoopFor(5);
+        EXPECT_EQ(label.getCurrentTextEditor(), nullptr);
+    }
+
+    bool clickRight = false;
+};
+
+// Counts the value changes a parameter reports to its host's listeners.
+struct ParameterChangeCounter : juce::AudioProcessorParameter::Listener {
+    explicit ParameterChangeCounter(juce::AudioProcessorParameter& p) : parameter(p) { parameter.addListener(this); }
+    ~ParameterChangeCounter() override { parameter.removeListener(this); }
+    void parameterValueChanged(int, float) override { ++count; }
+    void parameterGestureChanged(int, bool) override { }
+
+    juce::AudioProcessorParameter& parameter;
+    int count = 0;
 };
 
 } // namespace
@@ -167,6 +206,72 @@ TEST_F(EditorAttachments, EditorOpenedWhileSyncedShowsTheNoteValue)
     EXPECT_TRUE(delayKnobShowsNotes());
     EXPECT_EQ(delayKnobText(), "1/4");
     EXPECT_EQ(delayKnob().valueLabel.getText(), "1/4");
+}
+
+TEST_F(EditorAttachments, TypedValueOneStepAwaySetsTheParameterAndTheShownTextChangesNothing)
+{
+    struct Case {
+        const char* what;
+        const char* knob;
+        juce::RangedAudioParameter* parameter;
+        float start; // real values
+        const char* typed;
+        float expected;
+    };
+    auto* seed = processor.seedParameter;
+    auto* note = processor.delayNoteDurationParameter;
+    auto* wet = processor.wetParameter;
+    // Note indices: 12 "1/8", 14 "1/8D", 15 "1/4", 16 "1/2T".
+    const Case cases[] = {
+        { "next seed", "Seed", seed, 1477.0f, "1478", 1478.0f },
+        { "previous seed", "Seed", seed, 1477.0f, "1476", 1476.0f },
+        { "seed two steps away", "Seed", seed, 1477.0f, "1479", 1479.0f },
+        { "the seed shown", "Seed", seed, 1477.0f, "1477", 1477.0f },
+        { "next note", "Time", note, 15.0f, "1/2T", 16.0f },
+        { "previous note", "Time", note, 15.0f, "1/8D", 14.0f },
+        { "note three steps away", "Time", note, 15.0f, "1/8", 12.0f },
+        { "the note shown", "Time", note, 15.0f, "1/4", 15.0f },
+        { "continuous", "Wet", wet, 0.5f, "0.3", 0.3f },
+        { "the continuous value shown", "Wet", wet, 0.5f, "0.50", 0.5f },
+    };
+
+    processor.delayIsSyncedParameter->setValueNotifyingHost(1.0f);
+    ASSERT_TRUE(delayKnobShowsNotes());
+    sorvel_test::DesktopPointer pointer { *editor };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.parameter->setValueNotifyingHost(c.parameter->convertTo0to1(c.start));
+        ParameterChangeCounter changes(*c.parameter);
+
+        typeInto(pointer, knob(c.knob), c.typed);
+
+        EXPECT_FLOAT_EQ(c.parameter->convertFrom0to1(c.parameter->getValue()), c.expected);
+        EXPECT_EQ(changes.count, c.expected == c.start ? 0 : 1);
+        auto& slider = knob(c.knob).slider;
+        EXPECT_EQ(knob(c.knob).valueLabel.getText(), slider.getTextFromValue(slider.getValue()));
+    }
+}
+
+TEST_F(EditorAttachments, DraggedContinuousValueSettlesOnItsShownText)
+{
+    sorvel_test::DesktopPointer pointer { *editor };
+    auto& wet = knob("Wet");
+    const auto centre = wet.slider.getLocalBounds().getCentre();
+
+    pointer.moveTo(wet.slider, centre);
+    pointer.press();
+    for (int step = 1; step <= 7; ++step)
+        pointer.moveTo(wet.slider, centre.translated(0, -13 * step));
+    pointer.release();
+
+    // Moved off the default, and slider, parameter and text agree to within
+    // the text's rounding, half of its last decimal.
+    const double value = wet.slider.getValue();
+    EXPECT_GT(value, 0.5);
+    EXPECT_EQ(wet.valueLabel.getText(), wet.slider.getTextFromValue(value));
+    EXPECT_LE(std::abs(wet.slider.getValueFromText(wet.valueLabel.getText()) - value), 0.5e-7);
+    EXPECT_EQ(processor.wetParameter->get(), static_cast<float>(value));
 }
 
 TEST_F(EditorAttachments, PadFollowsXAndYChangedFromElsewhere)

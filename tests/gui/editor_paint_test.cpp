@@ -1,3 +1,4 @@
+#include "ProcessingHelpers.h"
 #include "support/EditorUnderTest.h"
 #include "support/MessageLoop.h"
 #include "support/Rendering.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
@@ -40,14 +42,26 @@ Bounds barIn(const juce::Image& image, int row)
     return bar;
 }
 
+// Whether two pictures of the editor show the same level strip, pixel for pixel.
+bool sameStrip(const juce::Image& a, const juce::Image& b)
+{
+    for (int y = stripTop; y < stripTop + 12 * rowHeight; ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
 class EditorPaint : public sorvel_test::EditorUnderTest
 {
 protected:
-    // What the audio thread would publish next: these values first, then zeros.
+    // What the audio thread publishes at the end of a block: these values
+    // first, then zeros.
     void publish(std::initializer_list<float> values)
     {
         std::fill(processor.levelWriteBuffer, processor.levelWriteBuffer + processor.numLevels, 0.0f);
         std::copy(values.begin(), values.end(), processor.levelWriteBuffer);
+        processor.levelsPublished = true;
     }
 };
 
@@ -69,6 +83,7 @@ TEST_F(EditorPaint, BarsStandAtFixedOffsetsAlternatelyFromLeftAndRight)
 TEST_F(EditorPaint, ValuesOfOneOrMoreFillTheWholeStripAndOnlyTwelveBarsAreDrawn)
 {
     std::fill(processor.levelWriteBuffer, processor.levelWriteBuffer + processor.numLevels, -3.0f);
+    processor.levelsPublished = true;
     const auto image = render(*editor);
 
     for (int row = 0; row < 12; ++row)
@@ -77,21 +92,51 @@ TEST_F(EditorPaint, ValuesOfOneOrMoreFillTheWholeStripAndOnlyTwelveBarsAreDrawn)
     EXPECT_EQ(image.getPixelAt(30, stripTop + 48).getARGB(), background);
 }
 
-TEST_F(EditorPaint, EveryPaintTakesTheOtherSnapshotBuffer)
+TEST_F(EditorPaint, PaintsWithoutABlockBetweenThemDrawTheSameBars)
 {
-    publish({ 0.5f, 0.5f, 0.5f });
+    publish({ 0.5f, 0.25f, 0.75f });
     const auto first = render(*editor);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_FALSE(barIn(first, row).isEmpty()) << row;
 
-    // No block publishes: the next paint takes the older buffer (still all
-    // zeros), the one after that the newest again, at the same offsets.
-    const auto second = render(*editor);
-    const auto third = render(*editor);
-    for (int row = 0; row < 3; ++row) {
-        SCOPED_TRACE(row);
-        EXPECT_FALSE(barIn(first, row).isEmpty());
-        EXPECT_TRUE(barIn(second, row).isEmpty());
-        EXPECT_EQ(barIn(third, row), barIn(first, row));
-    }
+    // No block publishes (transport stopped, bypassed, suspended): the bars
+    // hold still on the newest snapshot.
+    for (int paint = 0; paint < 3; ++paint)
+        EXPECT_TRUE(sameStrip(render(*editor), first)) << paint;
+}
+
+TEST_F(EditorPaint, ABlockBetweenTwoPaintsShowsItsSnapshot)
+{
+    testing_support::prepare(processor, 48000.0, 480);
+    juce::AudioBuffer<float> buffer(2, 480);
+    juce::MidiBuffer midi;
+    // Runs blocks of silence and returns what the last one published; the
+    // controls keep gliding up from 0, so every block publishes new values.
+    const auto processBlocks = [&](int count) {
+        for (int block = 0; block < count; ++block) {
+            buffer.clear();
+            processor.processBlock(buffer, midi);
+        }
+        return std::vector<float>(processor.levelWriteBuffer, processor.levelWriteBuffer + 12);
+    };
+    // Each bar is as long as its value's magnitude, at most the strip's width.
+    const auto expectBars = [](const juce::Image& image, const std::vector<float>& levels) {
+        for (int row = 0; row < 12; ++row)
+            EXPECT_NEAR(
+                barIn(image, row).getWidth(), std::min(std::abs(levels[static_cast<size_t>(row)]), 1.0f) * 448.0f, 1.0f)
+                << row;
+    };
+
+    const auto firstLevels = processBlocks(1);
+    const auto first = render(*editor);
+    expectBars(first, firstLevels);
+
+    const auto laterLevels = processBlocks(10);
+    const auto later = render(*editor);
+    expectBars(later, laterLevels);
+    EXPECT_FALSE(sameStrip(later, first));
+
+    EXPECT_TRUE(sameStrip(render(*editor), later)) << "no block since";
 }
 
 TEST_F(EditorPaint, IntensityScalesTheBarsBrightnessUpToFull)
@@ -163,6 +208,7 @@ TEST(EditorPaintFallback, ForeignDefaultLookAndFeelPaintsWithTheEditorsOwnColour
     AudioPluginAudioProcessor processor;
     AudioPluginAudioProcessorEditor editor(processor);
     processor.levelWriteBuffer[0] = 1.0f;
+    processor.levelsPublished = true;
     const auto image = render(editor);
 
     EXPECT_TRUE(coloursNear(image.getPixelAt(6, 6), juce::Colour(background), 0));

@@ -42,18 +42,20 @@ TEST(SliderWithExternalLabel, ContinuousValueSnapsToTheValueOfItsCoarserText)
     slider.removeListener(&recorder);
 }
 
-TEST(SliderWithExternalLabel, TypedTextSetsTheValueOnlyWhenItDiffersByMoreThanTheShownPrecision)
+TEST(SliderWithExternalLabel, TypedTextSetsTheValueWhenItDiffersByMoreThanHalfAShownStep)
 {
     struct Case {
         const char* typed;
         double expected;
     };
-    // A whole-number slider at 3 shows no decimals: the threshold is 1.
+    // A whole-number slider at 3 shows no decimals: the threshold is 0.5.
     const Case cases[] = {
-        { "4", 3.0 },   // the neighbouring value is within the threshold
-        { "2", 3.0 },   // on either side
+        { "4", 4.0 },   // the neighbouring value
+        { "2", 2.0 },   // on either side
         { "5", 5.0 },   // two steps away
         { "3", 3.0 },   // the text the label already shows
+        { "3.4", 3.0 }, // within the rounding of the text "3"
+        { "3.6", 4.0 }, // beyond it, snapped to the interval
         { "+8", 8.0 },  // the slider's own parser
         { "42", 10.0 }, // clamped to the range
         { "abc", 0.0 }, // no digits parse as 0

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 // Loads the built VST3 bundle through the framework's VST3 hosting and checks
@@ -139,6 +140,21 @@ TEST_F(HostedPlugin, OpensItsOwnFixedSizeEditor)
     EXPECT_FALSE(editor->isResizable());
 }
 
+TEST_F(HostedPlugin, ReportsAnInfiniteTailAndNoLatency)
+{
+    // The framework's hosting reads the component's tail in samples, as a host
+    // does, and turns only kInfiniteTail into an infinite length.
+    auto plugin = load(44100.0, 256);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->getTailLengthSeconds(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(plugin->getLatencySamples(), 0);
+
+    plugin->prepareToPlay(96000.0, 512);
+    EXPECT_EQ(plugin->getTailLengthSeconds(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(plugin->getLatencySamples(), 0);
+    plugin->releaseResources();
+}
+
 TEST_F(HostedPlugin, ProcessesAudioAndPassesItThroughOnceItsBypassHasFaded)
 {
     constexpr double sampleRate = 48000.0;
@@ -146,7 +162,6 @@ TEST_F(HostedPlugin, ProcessesAudioAndPassesItThroughOnceItsBypassHasFaded)
     auto plugin = load(sampleRate, blockSize);
     ASSERT_NE(plugin, nullptr);
     ASSERT_TRUE(plugin->setBusesLayout(busesLayout(Set::stereo(), Set::stereo())));
-    EXPECT_EQ(plugin->getTailLengthSeconds(), 0.0);
     EXPECT_EQ(plugin->getLatencySamples(), 0);
     plugin->prepareToPlay(sampleRate, blockSize);
 

@@ -157,15 +157,20 @@ TEST(ControlLayer, SnapshotPublishesTheSmootherStatesOncePerBlock)
         EXPECT_EQ(processor.levelWriteBuffer[slot], probe.smoothedControls()[slot]) << slot;
     for (int slot = ControlSlot::count; slot < 48; ++slot)
         EXPECT_EQ(processor.levelWriteBuffer[slot], 0.0f);
+    EXPECT_TRUE(processor.levelsPublished);
 
-    // While the editor holds the lock the block publishes nothing.
+    // While the editor holds the lock the block publishes nothing, and does
+    // not mark a snapshot as published.
     std::fill(processor.levelWriteBuffer, processor.levelWriteBuffer + 48, -1.0f);
+    processor.levelsPublished = false;
     processor.levelLock.enter();
     render(processor, noiseWithImpulses(2, 480), 480);
     processor.levelLock.exit();
     EXPECT_EQ(processor.levelWriteBuffer[0], -1.0f);
+    EXPECT_FALSE(processor.levelsPublished);
     render(processor, noiseWithImpulses(2, 480), 480);
     EXPECT_EQ(processor.levelWriteBuffer[ControlSlot::wetAmount], probe.smoothedControls()[ControlSlot::wetAmount]);
+    EXPECT_TRUE(processor.levelsPublished);
 }
 
 TEST(ControlLayer, CutoffPositionFillsTheEleventhSlotAndTheLowBoundTheThirteenth)

@@ -140,3 +140,47 @@ TEST(EngineProperties, ASeedChangeGlidesInsteadOfJumping)
     const float across = largestStep(change - 1, change + 441);
     EXPECT_LE(across, 2.0f * before);
 }
+
+// Why the processor reports an infinite tail: with the pad where a seed's wet
+// level for the main lines is 1, every line writes back exactly what it reads,
+// so whatever the lines hold when the input stops sounds for good.
+TEST(EngineProperties, MainLinesAtFullWetLevelHoldTheirSoundForGood)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 480;
+    AudioPluginAudioProcessor processor;
+    setExtremes(processor);
+    *processor.delaySecondsParameter = 0.05f;
+    prepare(processor, sampleRate, blockSize);
+
+    // A tenth of a second of noise with the pad in the middle, then silence.
+    const auto burst = noiseWithImpulses(2, static_cast<int>(sampleRate) / 10);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    const auto peakOver = [&](double seconds) {
+        float peak = 0.0f;
+        for (int block = 0; block < static_cast<int>(seconds * sampleRate) / blockSize; ++block) {
+            buffer.clear();
+            processor.processBlock(buffer, midi);
+            peak = std::max(peak, buffer.getMagnitude(0, blockSize));
+        }
+        return peak;
+    };
+    render(processor, burst, blockSize);
+
+    // Seed 0 takes that wet level from one minus X: the pad moves to X = 0.
+    const auto& configuration = ProcessorProbe(processor).configuration();
+    ASSERT_TRUE(configuration.mainLinesOn);
+    ASSERT_EQ(configuration.sourceIndex[10], 0);
+    ASSERT_TRUE(configuration.sourceInverted[10]);
+    *processor.xParameter = 0.0f;
+
+    // After a second for the wet level to reach 1, a hundred round trips of
+    // the lines lose less than 1 dB.
+    peakOver(1.0);
+    const float early = peakOver(1.0);
+    peakOver(4.0);
+    const float late = peakOver(1.0);
+    EXPECT_GT(early, 0.001f);
+    EXPECT_GT(late, early * 0.89f);
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using Set = juce::AudioChannelSet;
@@ -12,7 +13,8 @@ TEST(ProcessorShell, ReportsItsIdentityProgramsMidiAndTail)
 {
     AudioPluginAudioProcessor processor;
     EXPECT_EQ(processor.getName(), "ZV_Sorvel");
-    EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
+    // Some settings hold their sound for good: no finite tail covers them.
+    EXPECT_EQ(processor.getTailLengthSeconds(), std::numeric_limits<double>::infinity());
     EXPECT_FALSE(processor.acceptsMidi());
     EXPECT_FALSE(processor.producesMidi());
     EXPECT_FALSE(processor.isMidiEffect());
@@ -78,6 +80,7 @@ TEST(ProcessorShell, StartsWithAnEmptyLevelSnapshotAndDisplayValue)
     EXPECT_EQ(processor.numLevels, 48);
     EXPECT_EQ(processor.levelWriteBuffer, processor.levelBuffers[0]);
     EXPECT_EQ(processor.levelReadBuffer, processor.levelBuffers[1]);
+    EXPECT_FALSE(processor.levelsPublished);
     for (const auto& buffer : processor.levelBuffers)
         for (float level : buffer)
             EXPECT_EQ(level, 0.0f);

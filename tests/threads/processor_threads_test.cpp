@@ -109,14 +109,17 @@ private:
 
     // What the editor's timer and level strip read from the processor, read
     // the way they read it: the display value without a lock, the snapshot
-    // swapped under levelLock and read after releasing it.
+    // taken under levelLock when one was published and read after releasing it.
     void readDisplayValueAndLevels()
     {
         const float display = processor.delayDisplayValue.load();
         EXPECT_TRUE(display >= 0.0f && display <= 1.0f) << display;
 
         processor.levelLock.enter();
-        std::swap(processor.levelWriteBuffer, processor.levelReadBuffer);
+        if (processor.levelsPublished) {
+            std::swap(processor.levelWriteBuffer, processor.levelReadBuffer);
+            processor.levelsPublished = false;
+        }
         processor.levelLock.exit();
         for (int i = 0; i < processor.numLevels; ++i)
             EXPECT_TRUE(std::isfinite(processor.levelReadBuffer[i])) << i;
