@@ -53,31 +53,40 @@ void AudioPluginAudioProcessor::runMainLines(
     const float wetLevelSquared = controls.lineWetLevel * controls.lineWetLevel;
     const float modulator = s.modulatorValue[c.lineModulator];
 
+    // A line's read depends on nothing written this sample (it reads before
+    // its own write), so the eight heads read side by side first.
+    float cross[8];
+    float targets[8];
+    int32_t writers[8];
     for (int k = 0; k < 8; ++k) {
-        ostrane::Delay_Line& line = *mainLines[k];
-        const float cross = smoothControl(ControlSlot::lineFeedback0 + 2 * k, c.lineCrossRouting, block);
-
-        // Lines below k already hold this sample's output, the others the previous sample's.
-        const float straightFeedback = lineOut[straightRoute[k]];
-        const float crossFeedback = lineOut[crossRoute[k]];
-
+        const ostrane::Delay_Line& line = *mainLines[k];
+        cross[k] = smoothControl(ControlSlot::lineFeedback0 + 2 * k, c.lineCrossRouting, block);
         const float length = static_cast<float>(line.length);
         const float depth
             = smoothControl(ControlSlot::lineModDepth0 + 2 * k, (length * 0.025f) * s.intensitySquared, block);
-        const float feedback = straightFeedback + (crossFeedback - straightFeedback) * cross;
-
         const float modulated = depth * modulator * s.sourceValue[11 + k] + length;
         const float size = static_cast<float>(line.size);
-        const float target = modulated < 1.0f ? 1.0f : (size < modulated ? size : modulated);
+        targets[k] = modulated < 1.0f ? 1.0f : (size < modulated ? size : modulated);
+        writers[k] = line.write_index;
+    }
+    float speeds[8];
+    float outputs[8];
+    ostrane::buffer_reader_bank_tracking_speeds(&mainReaders, writers, targets, speeds);
+    ostrane::buffer_reader_bank_process(&mainReaders, speeds, writers, outputs);
 
-        const float speed = ostrane::tracking_speed(line.size, line.write_index, mainReaders[k].read_index, target);
-        lineOut[k] = ostrane::buffer_reader_process(&mainReaders[k], speed, line.data, line.size, line.write_index);
+    // The writes, in line order: line k feeds back this sample's output of
+    // the lines below it and the previous sample's of itself and those above.
+    for (int k = 0; k < 8; ++k) {
+        const float straightFeedback = lineOut[straightRoute[k]];
+        const float crossFeedback = lineOut[crossRoute[k]];
+        const float feedback = straightFeedback + (crossFeedback - straightFeedback) * cross[k];
+        lineOut[k] = outputs[k];
 
         const float own = signals.channelIn[k % 2];
         const float alternative = k % 2 == 0 ? (signals.channelIn[0] + signals.channelIn[1]) * 0.5f : 0.0f;
-        const float in = own + (alternative - own) * cross;
-        const float weight = std::max(0.7f * cross, wetLevelSquared);
-        ostrane::delay_line_write(&line, in + (feedback - in) * weight);
+        const float in = own + (alternative - own) * cross[k];
+        const float weight = std::max(0.7f * cross[k], wetLevelSquared);
+        ostrane::delay_line_write(mainLines[k], in + (feedback - in) * weight);
     }
 
     controls.lineMix = smoothControl(ControlSlot::lineMix, c.mainLinesOn ? 1.0f : 0.0f, block);

@@ -6,6 +6,7 @@
 #include "SeededFilter.h"
 
 #include "ostrane/buffer_reader.h"
+#include "ostrane/buffer_reader_bank.h"
 #include "ostrane/delay_line.h"
 #include "ostrane/memory.h"
 #include "ostrane/sorvel.h"
@@ -86,7 +87,7 @@ private:
     ostrane::Sorvel_Engine* engine = nullptr;    // diffusion engine inside the arena
     ostrane::Delay_Line* mainLines[8] = {};      // five seconds each, inside the arena
     float lineOut[8] = {};                       // latest output of each main line
-    ostrane::Buffer_Reader mainReaders[8] = {};  // one read head per main line
+    ostrane::Buffer_Reader_Bank mainReaders {};  // lane k reads main line k
     ostrane::Delay_Line* pitchLines[2] = {};     // one pitch line per channel, inside the arena
     ostrane::Buffer_Reader pitchReaders[2] = {}; // one read head per pitch line
     float pitchOutputs[2] = {};                  // latest output of each pitch reader

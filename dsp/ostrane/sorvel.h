@@ -14,6 +14,7 @@
 // and the rounding is part of the sound.
 
 #include "ostrane/buffer_reader.h"
+#include "ostrane/buffer_reader_bank.h"
 #include "ostrane/delay_line.h"
 #include "ostrane/memory.h"
 #include "ostrane/rounding.h"
@@ -49,21 +50,21 @@ constexpr int sorvel_stage_count = 5;
 constexpr int sorvel_tap_count = 8;
 
 struct Sorvel_Engine {
-    float tap_feedback;                          // gain of a tap's previous output written back into its line
-    float diffusion_mix;                         // 0..1, how far each stage's output replaces the engine input
-    float householder;                           // 0..1, amount of the reflection across the tap outputs
-    float tap_gains[sorvel_tap_count];           // output gain per tap, 0.125 from set-up on
-    int32_t tap_delays[sorvel_tap_count];        // tap delays in samples
-    float lfo_rate;                              // tap LFO rate in Hz
-    float lfo_depth;                             // tap LFO depth, in units of 0.025 of each tap delay
-    Sorvel* stages[sorvel_stage_count];          // run in order, base times 0.025 s doubling to 0.4 s
-    Delay_Line* tap_lines[sorvel_tap_count];     // one per tap
-    Buffer_Reader tap_readers[sorvel_tap_count]; // reader k reads tap line k
-    float* tap_out;                              // 8 floats: the taps' latest reader outputs
-    float* input;                                // 8 floats: the input pair spread over eight channels
-    float* work;                                 // 8 floats: the vector that runs through the stages
-    float sample_rate;                           // Hz, as given to the set-up
-    uint32_t counter;                            // samples processed since set-up; wraps at 2^32
+    float tap_feedback;                      // gain of a tap's previous output written back into its line
+    float diffusion_mix;                     // 0..1, how far each stage's output replaces the engine input
+    float householder;                       // 0..1, amount of the reflection across the tap outputs
+    float tap_gains[sorvel_tap_count];       // output gain per tap, 0.125 from set-up on
+    int32_t tap_delays[sorvel_tap_count];    // tap delays in samples
+    float lfo_rate;                          // tap LFO rate in Hz
+    float lfo_depth;                         // tap LFO depth, in units of 0.025 of each tap delay
+    Sorvel* stages[sorvel_stage_count];      // run in order, base times 0.025 s doubling to 0.4 s
+    Delay_Line* tap_lines[sorvel_tap_count]; // one per tap
+    Buffer_Reader_Bank tap_readers;          // lane k reads tap line k
+    float* tap_out;                          // 8 floats: the taps' latest reader outputs
+    float* input;                            // 8 floats: the input pair spread over eight channels
+    float* work;                             // 8 floats: the vector that runs through the stages
+    float sample_rate;                       // Hz, as given to the set-up
+    uint32_t counter;                        // samples processed since set-up; wraps at 2^32
 };
 
 // Clears the stage and carves its eight lines, line 0 first, spread over
@@ -170,9 +171,7 @@ inline Sorvel_Engine* sorvel_engine_init(Memory* memory, float sample_rate, floa
         engine->tap_gains[k] = 0.125f;
     }
 
-    const int32_t window = truncate_sample_count(0.02f * sample_rate);
-    for (Buffer_Reader& reader : engine->tap_readers)
-        buffer_reader_init(&reader, window);
+    buffer_reader_bank_init(&engine->tap_readers, engine->tap_lines, truncate_sample_count(0.02f * sample_rate));
 
     engine->input = static_cast<float*>(memory_alloc(memory, 8 * sizeof(float)));
     engine->work = static_cast<float*>(memory_alloc(memory, 8 * sizeof(float)));
@@ -234,31 +233,34 @@ inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
     for (int k = 0; k < 8; ++k)
         taps[k] = taps[k] - (tap_sum * 0.25f) * engine->householder;
 
+    // Each tap reads only its own line, which it writes first; so all eight
+    // lines are written before the eight heads read side by side.
+    int32_t writers[sorvel_tap_count];
+    for (int k = 0; k < sorvel_tap_count; ++k) {
+        Delay_Line* line = engine->tap_lines[k];
+        delay_line_write(line, taps[k] * engine->tap_feedback + work[k]);
+        writers[k] = line->write_index;
+    }
+
     // The phase is formed in float from the counter, so it coarsens as the
     // counter grows (past 2^24 samples the counter itself rounds): that
     // rounding is part of the sound, kept rather than a wrapped phase.
     const float phase = (static_cast<float>(engine->counter) / engine->sample_rate) * 6.2831855f;
+    float targets[sorvel_tap_count];
     for (int k = 0; k < sorvel_tap_count; ++k) {
-        Delay_Line* line = engine->tap_lines[k];
-        delay_line_write(line, taps[k] * engine->tap_feedback + work[k]);
-        const int32_t writer = line->write_index;
-
         const float delay = static_cast<float>(engine->tap_delays[k]);
         const float depth = (engine->lfo_depth * delay) * 0.025f;
         const float angle = ((static_cast<float>(k) * -0.01f + 1.0f) * phase) * engine->lfo_rate;
         // sinf(+-0) is +-0: an LFO at rest, or at its first sample, needs no sine.
         const float sine = angle == 0.0f ? angle : std::sin(angle);
-        float target = (delay - depth) + sine * depth;
-        const float size = static_cast<float>(line->size);
-        if (target < 0.0f)
-            target = 0.0f;
-        else if (target > size)
-            target = size;
-
-        Buffer_Reader* reader = &engine->tap_readers[k];
-        const float speed = tracking_speed(line->size, writer, reader->read_index, target);
-        taps[k] = buffer_reader_process(reader, speed, line->data, line->size, writer);
+        const float target = (delay - depth) + sine * depth;
+        const float size = static_cast<float>(engine->tap_lines[k]->size);
+        targets[k] = target < 0.0f ? 0.0f : (target > size ? size : target);
     }
+
+    float speeds[sorvel_tap_count];
+    buffer_reader_bank_tracking_speeds(&engine->tap_readers, writers, targets, speeds);
+    buffer_reader_bank_process(&engine->tap_readers, speeds, writers, taps);
     for (int k = 0; k < 8; ++k)
         engine->tap_out[k] = taps[k];
 
