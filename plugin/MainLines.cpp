@@ -45,13 +45,11 @@ void AudioPluginAudioProcessor::updateMainLineLengths() noexcept
     }
 }
 
-void AudioPluginAudioProcessor::runMainLines(
-    const ControlSources& s, const BlockValues& block, SampleControls& controls, SampleSignals& signals) noexcept
+void AudioPluginAudioProcessor::runMainLines(const ControlSources& s, SampleSignals& signals) noexcept
 {
-    const SeededConfiguration& c = configuration;
-    controls.lineWetLevel = smoothControl(ControlSlot::lineWetLevel, s.sourceValue[10], block);
-    const float wetLevelSquared = controls.lineWetLevel * controls.lineWetLevel;
-    const float modulator = s.modulatorValue[c.lineModulator];
+    const float wetLevel = control(ControlSlot::lineWetLevel);
+    const float wetLevelSquared = wetLevel * wetLevel;
+    const float modulator = s.modulatorValue[configuration.lineModulator];
 
     // A line's read depends on nothing written this sample (it reads before
     // its own write), so the eight heads read side by side first.
@@ -60,10 +58,9 @@ void AudioPluginAudioProcessor::runMainLines(
     int32_t writers[8];
     for (int k = 0; k < 8; ++k) {
         const ostrane::Delay_Line& line = *mainLines[k];
-        cross[k] = smoothControl(ControlSlot::lineFeedback0 + 2 * k, c.lineCrossRouting, block);
+        cross[k] = control(ControlSlot::lineFeedback0 + 2 * k);
         const float length = static_cast<float>(line.length);
-        const float depth
-            = smoothControl(ControlSlot::lineModDepth0 + 2 * k, (length * 0.025f) * s.intensitySquared, block);
+        const float depth = control(ControlSlot::lineModDepth0 + 2 * k);
         const float modulated = depth * modulator * s.sourceValue[11 + k] + length;
         const float size = static_cast<float>(line.size);
         targets[k] = modulated < 1.0f ? 1.0f : (size < modulated ? size : modulated);
@@ -89,8 +86,7 @@ void AudioPluginAudioProcessor::runMainLines(
         ostrane::delay_line_write(mainLines[k], in + (feedback - in) * weight);
     }
 
-    controls.lineMix = smoothControl(ControlSlot::lineMix, c.mainLinesOn ? 1.0f : 0.0f, block);
-    const float q = wetLevelSquared * controls.lineMix;
+    const float q = wetLevelSquared * control(ControlSlot::lineMix);
     for (int channel = 0; channel < 2; ++channel) {
         float sum = 0.0f;
         for (int line = channel; line < 8; line += 2)

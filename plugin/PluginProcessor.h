@@ -97,6 +97,8 @@ private:
 
     // States of the 43 smoothed controls in slot order; 43..47 stay 0.
     float smoothedControls[maxLevels] = {};
+    float controlTargets[maxLevels] = {}; // this sample's target per slot; the configuration's set when drawn
+    float controlOutputs[maxLevels] = {}; // this sample's output per slot, what the stages read
 
 public:
     // Level snapshot: the audio thread fills *levelWriteBuffer under a single
@@ -150,21 +152,22 @@ private:
 
     // Control layer.
     void readControlSources(const BlockValues& block, ControlSources& sources) const noexcept;
+    void setConfigurationTargets() noexcept;
+    void setSampleTargets(const ControlSources& sources) noexcept;
     float smoothControl(int slot, float target, const BlockValues& block) noexcept;
-    void updateEngineAndPitchControls(
-        const ControlSources& sources, const BlockValues& block, SampleControls& controls) noexcept;
-    void updateFilterCoefficients(const ControlSources& sources, const BlockValues& block) noexcept;
+    void smoothControls(const BlockValues& block) noexcept;
+    void applyEngineAndFilterControls(const BlockValues& block) noexcept;
+    float control(int slot) const noexcept { return controlOutputs[slot]; }
 
     // Main delay network.
     void updateDelaySpreads(const BlockValues& block, float warp) noexcept;
     void updateMainLineLengths() noexcept;
-    void runMainLines(const ControlSources& sources, const BlockValues& block, SampleControls& controls,
-        SampleSignals& signals) noexcept;
+    void runMainLines(const ControlSources& sources, SampleSignals& signals) noexcept;
 
     // Seeded filter and pitch lines.
-    void runFilter(const BlockValues& block, SampleControls& controls, SampleSignals& signals) noexcept;
+    void runFilter(const BlockValues& block, SampleSignals& signals) noexcept;
     void runPitchLine(int channel, float filteredMix, const ControlSources& sources, const BlockValues& block,
-        const SampleControls& controls, const SampleSignals& signals) noexcept;
+        const SampleSignals& signals) noexcept;
 
     // Tests read the engine's private state through this.
     friend struct ProcessorProbe;
