@@ -73,155 +73,144 @@ inline void buffer_reader_bank_set_lane(Buffer_Reader_Bank* bank, int k, const B
 
 namespace bank_detail {
 
-inline __m128 select(__m128 mask, __m128 if_set, __m128 if_clear) noexcept
+// Eight float or int32 lanes as two SSE2 registers, with the few operations
+// the heads need; each is the scalar operation lane by lane.
+struct Floats {
+    __m128 lo, hi;
+};
+struct Ints {
+    __m128i lo, hi;
+};
+
+inline Floats load(const float* p) noexcept
 {
-    return _mm_or_ps(_mm_and_ps(mask, if_set), _mm_andnot_ps(mask, if_clear));
+    return { _mm_loadu_ps(p), _mm_loadu_ps(p + 4) };
+}
+inline Ints load(const int32_t* p) noexcept
+{
+    return { _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)) };
+}
+inline void store(float* p, Floats v) noexcept
+{
+    _mm_storeu_ps(p, v.lo);
+    _mm_storeu_ps(p + 4, v.hi);
+}
+inline void store(int32_t* p, Ints v) noexcept
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v.lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), v.hi);
+}
+inline Floats splat(float v) noexcept
+{
+    return { _mm_set1_ps(v), _mm_set1_ps(v) };
+}
+inline Ints splat(int32_t v) noexcept
+{
+    return { _mm_set1_epi32(v), _mm_set1_epi32(v) };
 }
 
-inline __m128i select(__m128i mask, __m128i if_set, __m128i if_clear) noexcept
+#define OSTRANE_BANK_FLOAT_OP(name, intrinsic)                                                                         \
+    inline Floats name(Floats a, Floats b) noexcept                                                                    \
+    {                                                                                                                  \
+        return { intrinsic(a.lo, b.lo), intrinsic(a.hi, b.hi) };                                                       \
+    }
+OSTRANE_BANK_FLOAT_OP(operator+, _mm_add_ps)
+OSTRANE_BANK_FLOAT_OP(operator-, _mm_sub_ps)
+OSTRANE_BANK_FLOAT_OP(operator*, _mm_mul_ps)
+OSTRANE_BANK_FLOAT_OP(operator/, _mm_div_ps)
+OSTRANE_BANK_FLOAT_OP(operator&, _mm_and_ps)
+OSTRANE_BANK_FLOAT_OP(operator|, _mm_or_ps)
+OSTRANE_BANK_FLOAT_OP(and_not, _mm_andnot_ps) // ~a & b
+OSTRANE_BANK_FLOAT_OP(less, _mm_cmplt_ps)
+OSTRANE_BANK_FLOAT_OP(less_equal, _mm_cmple_ps)
+OSTRANE_BANK_FLOAT_OP(greater, _mm_cmpgt_ps)
+OSTRANE_BANK_FLOAT_OP(greater_equal, _mm_cmpge_ps)
+OSTRANE_BANK_FLOAT_OP(equal, _mm_cmpeq_ps)
+OSTRANE_BANK_FLOAT_OP(minimum, _mm_min_ps) // a < b ? a : b
+OSTRANE_BANK_FLOAT_OP(maximum, _mm_max_ps) // a > b ? a : b
+#undef OSTRANE_BANK_FLOAT_OP
+
+#define OSTRANE_BANK_INT_OP(name, intrinsic)                                                                           \
+    inline Ints name(Ints a, Ints b) noexcept                                                                          \
+    {                                                                                                                  \
+        return { intrinsic(a.lo, b.lo), intrinsic(a.hi, b.hi) };                                                       \
+    }
+OSTRANE_BANK_INT_OP(operator+, _mm_add_epi32)
+OSTRANE_BANK_INT_OP(operator-, _mm_sub_epi32)
+OSTRANE_BANK_INT_OP(operator&, _mm_and_si128)
+OSTRANE_BANK_INT_OP(operator|, _mm_or_si128)
+OSTRANE_BANK_INT_OP(and_not, _mm_andnot_si128) // ~a & b
+OSTRANE_BANK_INT_OP(less, _mm_cmplt_epi32)
+OSTRANE_BANK_INT_OP(equal, _mm_cmpeq_epi32)
+#undef OSTRANE_BANK_INT_OP
+
+inline Ints as_ints(Floats v) noexcept
 {
-    return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear));
+    return { _mm_castps_si128(v.lo), _mm_castps_si128(v.hi) };
+}
+inline Floats to_floats(Ints v) noexcept
+{
+    return { _mm_cvtepi32_ps(v.lo), _mm_cvtepi32_ps(v.hi) };
+}
+inline Ints truncate(Floats v) noexcept
+{
+    return { _mm_cvttps_epi32(v.lo), _mm_cvttps_epi32(v.hi) };
+}
+inline Floats magnitude(Floats v) noexcept
+{
+    return and_not(splat(-0.0f), v);
+}
+inline int mask_bits(Floats v) noexcept
+{
+    return _mm_movemask_ps(v.lo) | (_mm_movemask_ps(v.hi) << 4);
 }
 
-inline __m128 magnitude(__m128 v) noexcept
+inline Floats select(Floats mask, Floats if_set, Floats if_clear) noexcept
 {
-    return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+    return (mask & if_set) | and_not(mask, if_clear);
+}
+inline Ints select(Floats mask, Ints if_set, Ints if_clear) noexcept
+{
+    const Ints m = as_ints(mask);
+    return (m & if_set) | and_not(m, if_clear);
 }
 
-// index + size where index is negative, for each lane.
-inline __m128i fold_below_zero(__m128i index, __m128i size) noexcept
+// index + size where index is negative, lane by lane.
+inline Ints fold_below_zero(Ints index, Ints size) noexcept
 {
-    return _mm_add_epi32(index, _mm_and_si128(_mm_cmplt_epi32(index, _mm_setzero_si128()), size));
+    return index + (less(index, splat(0)) & size);
 }
 
-// Lanes base .. base + 3 of a bank's speeds: the tracking rule of
-// tracking_speed, step for step.
-inline __m128 tracking_speeds_four(
-    const Buffer_Reader_Bank* bank, int base, const int32_t* write_positions, const float* targets) noexcept
+// Lane k reads data[k][index[k]]: scalar loads into the lanes.
+inline Floats gather(const float* const* data, Ints index) noexcept
 {
-    const __m128i size = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bank->size + base));
-    const __m128i writer = _mm_loadu_si128(reinterpret_cast<const __m128i*>(write_positions + base));
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bank->read_index + base));
-    // read <= write: write - read; otherwise (size - read) + write, the same
-    // integer as write - read + size.
-    const __m128i measured = fold_below_zero(_mm_sub_epi32(writer, head), size);
-    const __m128 error = _mm_sub_ps(_mm_cvtepi32_ps(measured), _mm_loadu_ps(targets + base));
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 off_target = _mm_cmpgt_ps(magnitude(error), _mm_set1_ps(2.0f));
-    const __m128 speed = select(off_target, _mm_add_ps(_mm_mul_ps(error, _mm_set1_ps(0.0005f)), one), one);
-    // speed < 0.5 ? 0.5 : (speed < 2 ? speed : 2)
-    return _mm_max_ps(_mm_min_ps(speed, _mm_set1_ps(2.0f)), _mm_set1_ps(0.5f));
+    alignas(16) int32_t slots[8];
+    store(slots, index);
+    return { _mm_setr_ps(data[0][slots[0]], data[1][slots[1]], data[2][slots[2]], data[3][slots[3]]),
+        _mm_setr_ps(data[4][slots[4]], data[5][slots[5]], data[6][slots[6]], data[7][slots[7]]) };
 }
 
-// Gathers one sample per lane: lane i reads data[base + i][index[i]].
-inline __m128 gather_four(const Buffer_Reader_Bank* bank, int base, __m128i index) noexcept
+// Crossfade weights: lanes a span or more from the writer weigh 1 and lanes
+// on it 0, as in buffer_reader_fade_weight; only the lanes in between need
+// its cosine, which stays a scalar call per lane.
+inline Floats fade_weights(Floats active, Floats dist, Floats span) noexcept
 {
-    alignas(16) int32_t slots[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(slots), index);
-    const float* const* data = bank->data + base;
-    return _mm_set_ps(data[3][slots[3]], data[2][slots[2]], data[1][slots[1]], data[0][slots[0]]);
-}
-
-// Crossfade weights of lanes base .. base + 3. Lanes a span or more from the
-// writer weigh 1 and lanes on it 0, as in buffer_reader_fade_weight; only the
-// lanes in between need its cosine, which stays a scalar call per lane.
-inline __m128 fade_weights_four(__m128 active, __m128 dist, __m128 span) noexcept
-{
-    const __m128 far = _mm_cmpge_ps(dist, span);
-    const __m128 on_writer = _mm_cmpeq_ps(dist, _mm_setzero_ps());
-    const int fading = _mm_movemask_ps(_mm_andnot_ps(_mm_or_ps(far, on_writer), active));
-    const __m128 plain = _mm_and_ps(far, _mm_set1_ps(1.0f));
+    const Floats far = greater_equal(dist, span);
+    const Floats plain = far & splat(1.0f);
+    const int fading = mask_bits(and_not(far | equal(dist, splat(0.0f)), active));
     if (fading == 0)
         return plain;
 
-    alignas(16) float dists[4];
-    alignas(16) float spans[4];
-    alignas(16) float weights[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-    _mm_store_ps(dists, dist);
-    _mm_store_ps(spans, span);
-    for (int i = 0; i < 4; ++i)
-        if (fading & (1 << i))
-            weights[i] = buffer_reader_fade_weight(dists[i], spans[i]);
-    return _mm_or_ps(plain, _mm_load_ps(weights));
-}
-
-// One call of lanes base .. base + 3, as buffer_reader_process reads.
-inline void process_four(
-    Buffer_Reader_Bank* bank, int base, const float* speeds, const int32_t* write_positions, float* out) noexcept
-{
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 speed = _mm_loadu_ps(speeds + base);
-    __m128 accumulator = _mm_loadu_ps(bank->accumulator + base);
-    __m128 active = _mm_cmpge_ps(accumulator, one);
-    __m128 y[4];
-    for (int age = 0; age < 4; ++age)
-        y[age] = _mm_loadu_ps(bank->history[age] + base);
-
-    if (_mm_movemask_ps(active) != 0) {
-        const __m128i size = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bank->size + base));
-        const __m128i writer = _mm_loadu_si128(reinterpret_cast<const __m128i*>(write_positions + base));
-        __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bank->read_index + base));
-
-        // The crossfade of buffer_reader_crossfade, for the lanes' speeds.
-        const __m128 slots = _mm_cvtepi32_ps(_mm_set1_epi32(bank->window));
-        const __m128 x = _mm_mul_ps(magnitude(_mm_sub_ps(one, speed)), slots);
-        const __m128 span = select(_mm_cmplt_ps(x, one), one, _mm_min_ps(slots, x));
-        const __m128i whole_span = _mm_cvttps_epi32(span);
-        const __m128 forward_jump = _mm_cmpge_ps(speed, one);
-        const __m128i offset
-            = select(_mm_castps_si128(forward_jump), whole_span, _mm_sub_epi32(_mm_setzero_si128(), whole_span));
-        const __m128i direction
-            = select(_mm_castps_si128(_mm_cmpge_ps(speed, _mm_setzero_ps())), _mm_set1_epi32(1), _mm_set1_epi32(-1));
-        // The single head jumps when dist <= ceilf(quotient), 0 from speed 1
-        // up. For a whole dist that is dist - 1 < quotient, which needs no
-        // ceiling; dist <= quotient covers the distances past 2^24, where
-        // dist - 1 rounds. From speed 1 up the quotient lies in (-1, 0], so
-        // both tests reduce to dist == 0, as a threshold of 0 does.
-        const __m128 quotient = _mm_div_ps(_mm_sub_ps(one, speed), magnitude(speed));
-        const __m128 slower_than_writer = _mm_cmplt_ps(speed, one);
-
-        do {
-            __m128i jump = _mm_add_epi32(head, offset);
-            jump = fold_below_zero(jump, size);
-            jump = _mm_sub_epi32(jump, _mm_andnot_si128(_mm_cmplt_epi32(jump, size), size));
-            const __m128 a = gather_four(bank, base, head);
-            const __m128 b = gather_four(bank, base, jump);
-
-            const __m128i gap = select(
-                _mm_castps_si128(slower_than_writer), _mm_sub_epi32(head, writer), _mm_sub_epi32(writer, head));
-            const __m128 dist = _mm_cvtepi32_ps(fold_below_zero(gap, size));
-            const __m128 w = fade_weights_four(active, dist, span);
-            const __m128 faded = _mm_add_ps(b, _mm_mul_ps(_mm_sub_ps(a, b), w));
-            y[0] = select(active, y[1], y[0]);
-            y[1] = select(active, y[2], y[1]);
-            y[2] = select(active, y[3], y[2]);
-            y[3] = select(active, faded, y[3]);
-
-            __m128i next = fold_below_zero(_mm_add_epi32(head, direction), size);
-            next = _mm_andnot_si128(_mm_cmpeq_epi32(next, size), next);
-            const __m128 jumps = _mm_or_ps(_mm_cmplt_ps(_mm_sub_ps(dist, one), quotient), _mm_cmple_ps(dist, quotient));
-            head = select(_mm_castps_si128(active), select(_mm_castps_si128(jumps), jump, next), head);
-            accumulator = select(active, _mm_sub_ps(accumulator, one), accumulator);
-            active = _mm_cmpge_ps(accumulator, one);
-        } while (_mm_movemask_ps(active) != 0);
-
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bank->read_index + base), head);
-        for (int age = 0; age < 4; ++age)
-            _mm_storeu_ps(bank->history[age] + base, y[age]);
-    }
-
-    // Catmull-Rom between y1 and y2 at t, in the single head's groupings.
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 t = accumulator;
-    const __m128 c1 = _mm_sub_ps(_mm_mul_ps(half, y[2]), _mm_mul_ps(half, y[0]));
-    const __m128 c2 = _mm_sub_ps(_mm_add_ps(y[0], _mm_mul_ps(_mm_set1_ps(2.0f), y[2])),
-        _mm_add_ps(_mm_mul_ps(half, y[3]), _mm_mul_ps(_mm_set1_ps(2.5f), y[1])));
-    const __m128 c3 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(half, y[3]), _mm_mul_ps(_mm_set1_ps(1.5f), y[1])),
-        _mm_add_ps(_mm_mul_ps(half, y[0]), _mm_mul_ps(_mm_set1_ps(1.5f), y[2])));
-    const __m128 result
-        = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, t), c2), t), c1), t), y[1]);
-    _mm_storeu_ps(out + base, result);
-    _mm_storeu_ps(bank->accumulator + base, _mm_add_ps(accumulator, magnitude(speed)));
+    alignas(16) float dists[8];
+    alignas(16) float spans[8];
+    alignas(16) float weights[8] = {};
+    store(dists, dist);
+    store(spans, span);
+    for (int k = 0; k < 8; ++k)
+        if (fading & (1 << k))
+            weights[k] = buffer_reader_fade_weight(dists[k], spans[k]);
+    return plain | load(weights);
 }
 
 } // namespace bank_detail
@@ -234,8 +223,16 @@ inline void buffer_reader_bank_tracking_speeds(
     const Buffer_Reader_Bank* bank, const int32_t* write_positions, const float* targets, float* speeds) noexcept
 {
 #if OSTRANE_SSE2
-    for (int base = 0; base < buffer_reader_bank_lanes; base += 4)
-        _mm_storeu_ps(speeds + base, bank_detail::tracking_speeds_four(bank, base, write_positions, targets));
+    using namespace bank_detail;
+    const Ints size = load(bank->size);
+    // read <= write: write - read; otherwise (size - read) + write, the same
+    // integer as write - read + size.
+    const Ints measured = fold_below_zero(load(write_positions) - load(bank->read_index), size);
+    const Floats error = to_floats(measured) - load(targets);
+    const Floats one = splat(1.0f);
+    const Floats speed = select(greater(magnitude(error), splat(2.0f)), error * splat(0.0005f) + one, one);
+    // speed < 0.5 ? 0.5 : (speed < 2 ? speed : 2)
+    store(speeds, maximum(minimum(speed, splat(2.0f)), splat(0.5f)));
 #else
     for (int k = 0; k < buffer_reader_bank_lanes; ++k)
         speeds[k] = tracking_speed(bank->size[k], write_positions[k], bank->read_index[k], targets[k]);
@@ -248,8 +245,68 @@ inline void buffer_reader_bank_process(
     Buffer_Reader_Bank* bank, const float* speeds, const int32_t* write_positions, float* out) noexcept
 {
 #if OSTRANE_SSE2
-    for (int base = 0; base < buffer_reader_bank_lanes; base += 4)
-        bank_detail::process_four(bank, base, speeds, write_positions, out);
+    using namespace bank_detail;
+    const Floats one = splat(1.0f);
+    const Floats speed = load(speeds);
+    Floats accumulator = load(bank->accumulator);
+    Floats active = greater_equal(accumulator, one);
+    Floats y[4] = { load(bank->history[0]), load(bank->history[1]), load(bank->history[2]), load(bank->history[3]) };
+
+    if (mask_bits(active) != 0) {
+        const Ints size = load(bank->size);
+        const Ints writer = load(write_positions);
+        Ints head = load(bank->read_index);
+
+        // The crossfade of buffer_reader_crossfade, for the lanes' speeds.
+        const Floats slots = to_floats(splat(bank->window));
+        const Floats x = magnitude(one - speed) * slots;
+        const Floats span = select(less(x, one), one, minimum(slots, x));
+        const Ints whole_span = truncate(span);
+        const Ints offset = select(greater_equal(speed, one), whole_span, splat(0) - whole_span);
+        const Ints direction = select(greater_equal(speed, splat(0.0f)), splat(1), splat(-1));
+        // The single head jumps when dist <= ceilf(quotient), 0 from speed 1
+        // up. For a whole dist that is dist - 1 < quotient, which needs no
+        // ceiling; dist <= quotient covers the distances past 2^24, where
+        // dist - 1 rounds. From speed 1 up the quotient lies in (-1, 0], so
+        // both tests reduce to dist == 0, as a threshold of 0 does.
+        const Floats quotient = (one - speed) / magnitude(speed);
+        const Floats slower_than_writer = less(speed, one);
+
+        do {
+            Ints jump = fold_below_zero(head + offset, size);
+            jump = jump - and_not(less(jump, size), size);
+            const Floats a = gather(bank->data, head);
+            const Floats b = gather(bank->data, jump);
+
+            const Ints gap = select(slower_than_writer, head - writer, writer - head);
+            const Floats dist = to_floats(fold_below_zero(gap, size));
+            const Floats faded = b + (a - b) * fade_weights(active, dist, span);
+            y[0] = select(active, y[1], y[0]);
+            y[1] = select(active, y[2], y[1]);
+            y[2] = select(active, y[3], y[2]);
+            y[3] = select(active, faded, y[3]);
+
+            Ints next = fold_below_zero(head + direction, size);
+            next = and_not(equal(next, size), next);
+            const Floats jumps = less(dist - one, quotient) | less_equal(dist, quotient);
+            head = select(active, select(jumps, jump, next), head);
+            accumulator = select(active, accumulator - one, accumulator);
+            active = greater_equal(accumulator, one);
+        } while (mask_bits(active) != 0);
+
+        store(bank->read_index, head);
+        for (int age = 0; age < 4; ++age)
+            store(bank->history[age], y[age]);
+    }
+
+    // Catmull-Rom between y1 and y2 at t, in the single head's groupings.
+    const Floats half = splat(0.5f);
+    const Floats t = accumulator;
+    const Floats c1 = half * y[2] - half * y[0];
+    const Floats c2 = (y[0] + splat(2.0f) * y[2]) - (half * y[3] + splat(2.5f) * y[1]);
+    const Floats c3 = (half * y[3] + splat(1.5f) * y[1]) - (half * y[0] + splat(1.5f) * y[2]);
+    store(out, ((c3 * t + c2) * t + c1) * t + y[1]);
+    store(bank->accumulator, accumulator + magnitude(speed));
 #else
     for (int k = 0; k < buffer_reader_bank_lanes; ++k) {
         Buffer_Reader reader = buffer_reader_bank_lane(bank, k);
