@@ -250,9 +250,11 @@ inline void buffer_reader_bank_process(
     const Floats speed = load(speeds);
     Floats accumulator = load(bank->accumulator);
     Floats active = greater_equal(accumulator, one);
+    int stepping = mask_bits(active);
+    constexpr int all_lanes = (1 << buffer_reader_bank_lanes) - 1;
     Floats y[4] = { load(bank->history[0]), load(bank->history[1]), load(bank->history[2]), load(bank->history[3]) };
 
-    if (mask_bits(active) != 0) {
+    if (stepping != 0) {
         const Ints size = load(bank->size);
         const Ints writer = load(write_positions);
         Ints head = load(bank->read_index);
@@ -281,18 +283,32 @@ inline void buffer_reader_bank_process(
             const Ints gap = select(slower_than_writer, head - writer, writer - head);
             const Floats dist = to_floats(fold_below_zero(gap, size));
             const Floats faded = b + (a - b) * fade_weights(active, dist, span);
-            y[0] = select(active, y[1], y[0]);
-            y[1] = select(active, y[2], y[1]);
-            y[2] = select(active, y[3], y[2]);
-            y[3] = select(active, faded, y[3]);
 
             Ints next = fold_below_zero(head + direction, size);
             next = and_not(equal(next, size), next);
             const Floats jumps = less(dist - one, quotient) | less_equal(dist, quotient);
-            head = select(active, select(jumps, jump, next), head);
-            accumulator = select(active, accumulator - one, accumulator);
+            const Ints moved = select(jumps, jump, next);
+
+            // Usually every lane steps once; only rounds that some lanes sit
+            // out need the masks.
+            if (stepping == all_lanes) {
+                y[0] = y[1];
+                y[1] = y[2];
+                y[2] = y[3];
+                y[3] = faded;
+                head = moved;
+                accumulator = accumulator - one;
+            } else {
+                y[0] = select(active, y[1], y[0]);
+                y[1] = select(active, y[2], y[1]);
+                y[2] = select(active, y[3], y[2]);
+                y[3] = select(active, faded, y[3]);
+                head = select(active, moved, head);
+                accumulator = select(active, accumulator - one, accumulator);
+            }
             active = greater_equal(accumulator, one);
-        } while (mask_bits(active) != 0);
+            stepping = mask_bits(active);
+        } while (stepping != 0);
 
         store(bank->read_index, head);
         for (int age = 0; age < 4; ++age)
