@@ -38,4 +38,7 @@ struct ProcessorProbe {
     {
         return processor.smoothControl(slot, target, block);
     }
+    float* controlTargets() const { return processor.controlTargets; }
+    const float* controlOutputs() const { return processor.controlOutputs; }
+    void smoothControls(const BlockValues& block) const { processor.smoothControls(block); }
 };
