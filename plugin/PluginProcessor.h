@@ -163,6 +163,9 @@ private:
     void updateDelaySpreads(const BlockValues& block, float warp) noexcept;
     void updateMainLineLengths() noexcept;
     void runMainLines(const ControlSources& sources, SampleSignals& signals) noexcept;
+    void setMainLineTargets(const ControlSources& sources, float* targets) const noexcept;
+    void mixMainLineWrites(
+        const float* outputs, float wetLevelSquared, const SampleSignals& signals, float* written) const noexcept;
 
     // Seeded filter and pitch lines.
     void runFilter(const BlockValues& block, SampleSignals& signals) noexcept;
