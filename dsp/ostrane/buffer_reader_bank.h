@@ -252,7 +252,9 @@ inline void buffer_reader_bank_process(
     Floats active = greater_equal(accumulator, one);
     int stepping = mask_bits(active);
     constexpr int all_lanes = (1 << buffer_reader_bank_lanes) - 1;
-    Floats y[4] = { load(bank->history[0]), load(bank->history[1]), load(bank->history[2]), load(bank->history[3]) };
+    // The history stays in the record while the heads step: eight registers
+    // of it would crowd out the rest of the step.
+    float(*history)[buffer_reader_bank_lanes] = bank->history;
 
     if (stepping != 0) {
         const Ints size = load(bank->size);
@@ -292,17 +294,16 @@ inline void buffer_reader_bank_process(
             // Usually every lane steps once; only rounds that some lanes sit
             // out need the masks.
             if (stepping == all_lanes) {
-                y[0] = y[1];
-                y[1] = y[2];
-                y[2] = y[3];
-                y[3] = faded;
+                store(history[0], load(history[1]));
+                store(history[1], load(history[2]));
+                store(history[2], load(history[3]));
+                store(history[3], faded);
                 head = moved;
                 accumulator = accumulator - one;
             } else {
-                y[0] = select(active, y[1], y[0]);
-                y[1] = select(active, y[2], y[1]);
-                y[2] = select(active, y[3], y[2]);
-                y[3] = select(active, faded, y[3]);
+                for (int age = 0; age < 3; ++age)
+                    store(history[age], select(active, load(history[age + 1]), load(history[age])));
+                store(history[3], select(active, faded, load(history[3])));
                 head = select(active, moved, head);
                 accumulator = select(active, accumulator - one, accumulator);
             }
@@ -311,9 +312,8 @@ inline void buffer_reader_bank_process(
         } while (stepping != 0);
 
         store(bank->read_index, head);
-        for (int age = 0; age < 4; ++age)
-            store(bank->history[age], y[age]);
     }
+    const Floats y[4] = { load(history[0]), load(history[1]), load(history[2]), load(history[3]) };
 
     // Catmull-Rom between y1 and y2 at t, in the single head's groupings.
     const Floats half = splat(0.5f);
