@@ -84,6 +84,14 @@ inline void sorvel_init(Sorvel* stage, Memory* memory, float sample_rate, float 
     }
 }
 
+#if OSTRANE_SSE2
+// Lane `lane` of v in all four lanes.
+template <int lane> inline __m128 sorvel_broadcast(__m128 v) noexcept
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(lane, lane, lane, lane));
+}
+#endif
+
 // One sample of the stage, in place: vector holds the stage input on entry
 // and the stage output on return.
 inline void sorvel_process(Sorvel* stage, float* vector) noexcept
@@ -103,16 +111,32 @@ inline void sorvel_process(Sorvel* stage, float* vector) noexcept
     for (int j = 0; j < 8; ++j)
         stage->shuffle[j] = shuffle[j];
 
-    // The full signed sum of every row, from 0 in column order; a butterfly
-    // would round differently. The rows are summed side by side (column j
-    // added to all eight sums at once), which keeps each row's order and lets
-    // the compiler use vector lanes. The products with +-1 are exact.
+        // The full signed sum of every row, from 0 in column order; a butterfly
+        // would round differently. The rows are summed side by side (column j
+        // added to all eight sums at once), which keeps each row's order. The
+        // products with +-1 are exact.
+#if OSTRANE_SSE2
+    const __m128 first = _mm_loadu_ps(shuffle);
+    const __m128 second = _mm_loadu_ps(shuffle + 4);
+    const __m128 values[8] = { sorvel_broadcast<0>(first), sorvel_broadcast<1>(first), sorvel_broadcast<2>(first),
+        sorvel_broadcast<3>(first), sorvel_broadcast<0>(second), sorvel_broadcast<1>(second),
+        sorvel_broadcast<2>(second), sorvel_broadcast<3>(second) };
+    __m128 low = _mm_setzero_ps();
+    __m128 high = _mm_setzero_ps();
+    for (int j = 0; j < 8; ++j) {
+        low = _mm_add_ps(low, _mm_mul_ps(_mm_loadu_ps(hadamard[j]), values[j]));
+        high = _mm_add_ps(high, _mm_mul_ps(_mm_loadu_ps(hadamard[j] + 4), values[j]));
+    }
+    _mm_storeu_ps(vector, _mm_mul_ps(_mm_set1_ps(0.5f), low));
+    _mm_storeu_ps(vector + 4, _mm_mul_ps(_mm_set1_ps(0.5f), high));
+#else
     float sum[8] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
     for (int j = 0; j < 8; ++j)
         for (int i = 0; i < 8; ++i)
             sum[i] = sum[i] + hadamard[j][i] * shuffle[j];
     for (int i = 0; i < 8; ++i)
         vector[i] = 0.5f * sum[i];
+#endif
 }
 
 // work[i] = (keep × work[i] − input[i]) × mix + input[i] for the eight
