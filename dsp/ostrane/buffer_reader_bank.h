@@ -29,7 +29,6 @@
 #include "ostrane/delay_line.h"
 #include "ostrane/simd.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace ostrane {
