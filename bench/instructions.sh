@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prints the instructions per stereo frame of the whole processor, and of the
-# plain reference engine as the baseline, counted by callgrind (repeatable
-# whatever else the machine is doing):
+# plain reference engine as the baseline, at the first seed with every section
+# on, then of the processor at seed 0 (the default settings), counted by
+# callgrind (repeatable whatever else the machine is doing):
 #   bench/instructions.sh [build directory] [--profile]
 # --profile also prints the processor's most expensive functions.
 set -euo pipefail
@@ -18,11 +19,12 @@ count() {
     frames=$(valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no \
         --callgrind-out-file="$out/$name.out" "$program" "$@" 2>"$out/$name.log" | awk '/^frames/ { print $2 }')
     total=$(callgrind_annotate "$out/$name.out" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
-    printf '%-18s %6d instructions per frame (%d over %d frames)\n' "$name:" $((total / frames)) "$total" "$frames"
+    printf '%-20s %6d instructions per frame (%d over %d frames)\n' "$name:" $((total / frames)) "$total" "$frames"
 }
 
 count processor
 count "plain reference" --reference
+count "processor, seed 0" --seed-0
 if [ "${2:-}" = "--profile" ]; then
     callgrind_annotate --inclusive=no "$out/processor.out" 2>/dev/null | head -40
 fi

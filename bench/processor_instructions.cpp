@@ -3,7 +3,8 @@
 // Only the processing loop is measured: 48 kHz, 512-sample blocks, default
 // parameters, the first seed with every section of the engine on, after a
 // second of warm-up. With --reference the plain reference engine is measured
-// the same way, as the baseline.
+// the same way, as the baseline; with --seed-0 the processor at seed 0, the
+// default settings.
 
 #include "WarmProcessor.h"
 #include "WarmReference.h"
@@ -19,9 +20,9 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int measuredBlocks = 200;
 
-template <typename Warm> void measure()
+template <typename Warm> void measure(int32_t seed)
 {
-    Warm warm(testing_support::findSeed(testing_support::everySectionOn), sampleRate, blockSize);
+    Warm warm(seed, sampleRate, blockSize);
 
     CALLGRIND_START_INSTRUMENTATION;
     CALLGRIND_TOGGLE_COLLECT;
@@ -36,10 +37,14 @@ template <typename Warm> void measure()
 int main(int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
-    if (argc > 1 && std::string_view(argv[1]) == "--reference")
-        measure<WarmReference>();
+    const std::string_view option = argc > 1 ? argv[1] : "";
+    const int32_t allOn = testing_support::findSeed(testing_support::everySectionOn);
+    if (option == "--reference")
+        measure<WarmReference>(allOn);
+    else if (option == "--seed-0")
+        measure<WarmProcessor>(0);
     else
-        measure<WarmProcessor>();
+        measure<WarmProcessor>(allOn);
 
     std::printf("frames %d\n", measuredBlocks * blockSize);
     return 0;

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "ostrane/simd.h"
+
 #include <cmath>
 
 namespace {
@@ -32,6 +34,7 @@ void AudioPluginAudioProcessor::deriveFromConfiguration() noexcept
     }
     for (int j = 0; j < 19; ++j)
         sourceTableIndex[j] = c.sourceIndex[j] + (c.sourceInverted[j] ? 8 : 0);
+    setConfigurationTargets();
 }
 
 void AudioPluginAudioProcessor::readControlSources(const BlockValues& block, ControlSources& s) const noexcept
@@ -92,8 +95,32 @@ void AudioPluginAudioProcessor::readControlSources(const BlockValues& block, Con
         s.sourceValue[j] = sourceTable[sourceTableIndex[j]];
 }
 
-void AudioPluginAudioProcessor::updateEngineAndPitchControls(
-    const ControlSources& s, const BlockValues& block, SampleControls& controls) noexcept
+// The targets that follow the configuration alone.
+void AudioPluginAudioProcessor::setConfigurationTargets() noexcept
+{
+    constexpr float highBounds[4] = { 20000.0f, 15000.0f, 1250.0f, 1000.0f };
+    const SeededConfiguration& c = configuration;
+    float* target = controlTargets;
+
+    target[ControlSlot::cutoffLow] = c.filterMode == 0 ? 20.0f : 200.0f;
+    target[ControlSlot::cutoffHigh] = highBounds[c.filterMode];
+    for (int k = 0; k < 8; ++k)
+        target[ControlSlot::lineFeedback0 + 2 * k] = c.lineCrossRouting;
+    target[ControlSlot::lineMix] = c.mainLinesOn ? 1.0f : 0.0f;
+    target[ControlSlot::filterWet] = c.filterMode != 0 ? 1.0f : 0.0f;
+    target[ControlSlot::lowpassWeight] = c.filterMode == 1 ? 1.0f : 0.0f;
+    target[ControlSlot::bandpassWeight] = c.filterMode == 2 ? 1.0f : 0.0f;
+    target[ControlSlot::highpassWeight] = c.filterMode == 3 ? 1.0f : 0.0f;
+    target[ControlSlot::engineMix] = c.engineOn ? 1.0f : 0.0f;
+    for (int channel = 0; channel < 2; ++channel) {
+        target[ControlSlot::pitchSpeed0 + 2 * channel] = c.pitchBaseSpeed[channel];
+        target[ControlSlot::pitchFeed0 + 2 * channel] = c.pitchFeedFromMix;
+    }
+}
+
+// This sample's targets of every slot that moves with the parameters, the
+// modulators or the main-line lengths (set before this runs).
+void AudioPluginAudioProcessor::setSampleTargets(const ControlSources& s) noexcept
 {
     const SeededConfiguration& c = configuration;
     const float* V = s.sourceValue;
@@ -101,45 +128,91 @@ void AudioPluginAudioProcessor::updateEngineAndPitchControls(
     const float I4 = s.intensityFourth;
     const float M0 = s.macroValue[0];
     const float M2 = s.macroValue[2];
+    float* target = controlTargets;
 
     // 0.14999998 is 0.9f - 0.75f in float: at full intensity the feedback ceiling
     // is exactly 0.9 and the diffusion ceiling 0.85 + 0.14999998 exactly 1.
-    engine->tap_feedback
-        = smoothControl(ControlSlot::tapFeedbackGain, V[0] * (0.75f + 0.14999998f * std::sqrt(I2)), block);
-    engine->diffusion_mix = smoothControl(
-        ControlSlot::diffusionMix, c.engineDiffusionOn * (0.5f + (0.85f + 0.14999998f * I2 - 0.5f) * V[1]), block);
-    engine->householder = smoothControl(ControlSlot::householderAmount, c.householderOn * V[2], block);
+    target[ControlSlot::tapFeedbackGain] = V[0] * (0.75f + 0.14999998f * std::sqrt(I2));
+    target[ControlSlot::diffusionMix] = c.engineDiffusionOn * (0.5f + (0.85f + 0.14999998f * I2 - 0.5f) * V[1]);
+    target[ControlSlot::householderAmount] = c.householderOn * V[2];
     // The tap LFO's top rate follows the first macro squared; the second macro
     // does not reach it.
-    engine->lfo_rate
-        = smoothControl(ControlSlot::tapLfoRate, c.tapLfoOn * V[3] * (0.5f + (20.0f * M0 * M0 - 0.5f) * I4), block);
-    engine->lfo_depth = smoothControl(
-        ControlSlot::tapLfoDepth, c.tapLfoOn * (0.01f + (0.05f + 0.15f * I2 * M2 - 0.01f) * V[4]), block);
-
-    controls.pitchLfoDepth = smoothControl(ControlSlot::pitchLfoDepth, c.pitchLfoOn * V[5] * I2 * 0.1f, block);
-    controls.pitchLfoRate = smoothControl(ControlSlot::pitchLfoRate, c.pitchLfoOn * V[6] * (0.5f + 9.5f * I4), block);
-    controls.pitchGain = smoothControl(ControlSlot::pitchGain,
-        c.pitchOn * (1.0f - 0.5f * c.pitchFeedFromMix) * V[7] * (0.6f + 0.2f * I2 * s.warp), block);
-
+    target[ControlSlot::tapLfoRate] = c.tapLfoOn * V[3] * (0.5f + (20.0f * M0 * M0 - 0.5f) * I4);
+    target[ControlSlot::tapLfoDepth] = c.tapLfoOn * (0.01f + (0.05f + 0.15f * I2 * M2 - 0.01f) * V[4]);
+    target[ControlSlot::pitchLfoDepth] = c.pitchLfoOn * V[5] * I2 * 0.1f;
+    target[ControlSlot::pitchLfoRate] = c.pitchLfoOn * V[6] * (0.5f + 9.5f * I4);
+    target[ControlSlot::pitchGain]
+        = c.pitchOn * (1.0f - 0.5f * c.pitchFeedFromMix) * V[7] * (0.6f + 0.2f * I2 * s.warp);
     for (int channel = 0; channel < 2; ++channel)
-        controls.tremoloGain[channel] = smoothControl(ControlSlot::tremoloGain0 + channel,
-            tremoloGain(c.tremoloOn, s.modulatorValue[c.tremoloModulator[channel]], I2), block);
-}
+        target[ControlSlot::tremoloGain0 + channel]
+            = tremoloGain(c.tremoloOn, s.modulatorValue[c.tremoloModulator[channel]], I2);
 
-void AudioPluginAudioProcessor::updateFilterCoefficients(const ControlSources& s, const BlockValues& block) noexcept
-{
-    constexpr float highBounds[4] = { 20000.0f, 15000.0f, 1250.0f, 1000.0f };
-    const SeededConfiguration& c = configuration;
-
-    const float low = smoothControl(ControlSlot::cutoffLow, c.filterMode == 0 ? 20.0f : 200.0f, block);
-    const float high = smoothControl(ControlSlot::cutoffHigh, highBounds[c.filterMode], block);
     // Animate scales the cutoff's modulation twice, as it does the pad's.
     const float modulation = c.cutoffModulationOn ? s.animate * s.modulatorValue[c.cutoffModulator] : 0.0f;
-    const float position = smoothControl(
-        ControlSlot::cutoffPosition, clampUnit(s.sourceValue[8] + s.intensitySquared * modulation), block);
-    svFilter.setCutoff((high - low) * position + low, block.sampleRateFloat);
+    target[ControlSlot::cutoffPosition] = clampUnit(V[8] + I2 * modulation);
+    target[ControlSlot::resonance] = 5.0f + (5.0f + 5.0f * I4) * V[9];
 
-    const float resonance
-        = smoothControl(ControlSlot::resonance, 5.0f + (5.0f + 5.0f * s.intensityFourth) * s.sourceValue[9], block);
-    svFilter.setResonance(resonance);
+    target[ControlSlot::lineWetLevel] = V[10];
+    for (int k = 0; k < 8; ++k)
+        target[ControlSlot::lineModDepth0 + 2 * k] = (static_cast<float>(mainLines[k]->length) * 0.025f) * I2;
+
+    // The makeup gain only changes with its parameter.
+    if (s.makeupDecibels != lastMakeupDecibels) {
+        lastMakeupDecibels = s.makeupDecibels;
+        lastMakeupGain = juce::Decibels::decibelsToGain(s.makeupDecibels);
+    }
+    target[ControlSlot::makeupGain] = lastMakeupGain;
+    target[ControlSlot::wetAmount] = s.wet;
+}
+
+// One smoothControl step of every slot evaluated this sample, into
+// controlOutputs. Slots 41 and 42 belong to channel 1's pitch line and keep
+// their state in one-channel blocks. With SSE2 four slots step at once, each
+// lane with the scalar step's operations.
+void AudioPluginAudioProcessor::smoothControls(const BlockValues& block) noexcept
+{
+    const int evaluated = block.channels == 2 ? ControlSlot::count : ControlSlot::pitchSpeed0 + 2;
+#if OSTRANE_SSE2
+    const __m128 span = _mm_set1_ps(block.smoothingSpan);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 band = _mm_set1_ps(0.001f);
+    for (int slot = 0; slot < evaluated; slot += 4) {
+        const __m128 target = _mm_loadu_ps(controlTargets + slot);
+        const __m128 state = _mm_loadu_ps(smoothedControls + slot);
+        const __m128 distance = _mm_andnot_ps(sign, _mm_sub_ps(target, state));
+        const __m128 snapped = _mm_cmpgt_ps(_mm_mul_ps(band, _mm_andnot_ps(sign, target)), distance);
+        // state - step is state + (-step), bit for bit: the step's sign is
+        // flipped where the state lies at or above its target.
+        const __m128 step = _mm_div_ps(distance, span);
+        const __m128 falling = _mm_andnot_ps(_mm_cmplt_ps(state, target), sign);
+        const __m128 moved = _mm_add_ps(state, _mm_xor_ps(step, falling));
+        __m128 keep = snapped;
+        if (slot + 4 > evaluated) {
+            const __m128i lane = _mm_add_epi32(_mm_set1_epi32(slot), _mm_setr_epi32(0, 1, 2, 3));
+            keep = _mm_or_ps(keep, _mm_castsi128_ps(_mm_cmpgt_epi32(lane, _mm_set1_epi32(evaluated - 1))));
+        }
+        _mm_storeu_ps(smoothedControls + slot, _mm_or_ps(_mm_and_ps(keep, state), _mm_andnot_ps(keep, moved)));
+        _mm_storeu_ps(controlOutputs + slot, _mm_or_ps(_mm_and_ps(snapped, target), _mm_andnot_ps(snapped, moved)));
+    }
+#else
+    for (int slot = 0; slot < evaluated; ++slot)
+        controlOutputs[slot] = smoothControl(slot, controlTargets[slot], block);
+#endif
+}
+
+// The engine's control fields and the filter's coefficients from this
+// sample's control outputs.
+void AudioPluginAudioProcessor::applyEngineAndFilterControls(const BlockValues& block) noexcept
+{
+    const float* control = controlOutputs;
+    engine->tap_feedback = control[ControlSlot::tapFeedbackGain];
+    engine->diffusion_mix = control[ControlSlot::diffusionMix];
+    engine->householder = control[ControlSlot::householderAmount];
+    engine->lfo_rate = control[ControlSlot::tapLfoRate];
+    engine->lfo_depth = control[ControlSlot::tapLfoDepth];
+
+    const float low = control[ControlSlot::cutoffLow];
+    const float high = control[ControlSlot::cutoffHigh];
+    svFilter.setCutoff((high - low) * control[ControlSlot::cutoffPosition] + low, block.sampleRateFloat);
+    svFilter.setResonance(control[ControlSlot::resonance]);
 }

@@ -85,23 +85,6 @@ struct ControlSources {
     float sourceValue[19] = {};
 };
 
-// Smoothed control outputs that later stages of the same sample read.
-struct SampleControls {
-    float pitchLfoDepth = 0.0f;
-    float pitchLfoRate = 0.0f; // Hz
-    float pitchGain = 0.0f;
-    float tremoloGain[2] = {};
-    float lineWetLevel = 0.0f;
-    float lineMix = 0.0f;
-    float filterWet = 0.0f;
-    float lowpassWeight = 0.0f;
-    float bandpassWeight = 0.0f;
-    float highpassWeight = 0.0f;
-    float engineMix = 0.0f;
-    float makeupGain = 0.0f;
-    float wetAmount = 0.0f;
-};
-
 // The signals one sample hands from stage to stage, per channel.
 struct SampleSignals {
     float input[2] = {};       // the host's sample, before this sample's output is written

@@ -1,5 +1,9 @@
 #include "PluginProcessor.h"
 
+#include "ostrane/simd.h"
+
+#include <algorithm>
+
 namespace {
 
 // In the straight routing lines 0, 1, 3 and 4 feed back themselves and the
@@ -7,6 +11,15 @@ namespace {
 // crossed routing couples every even line with an odd one.
 constexpr int straightRoute[8] = { 0, 1, 6, 3, 4, 7, 2, 5 };
 constexpr int crossRoute[8] = { 1, 0, 5, 2, 7, 4, 3, 6 };
+
+// Line k feeds back this sample's output of the lines below it and the
+// previous sample's of itself and the lines above. Read from the previous
+// outputs followed by this sample's, the feedback of line k is entry
+// route < k ? 8 + route : route.
+constexpr int feedbackEntry(const int* route, int k)
+{
+    return route[k] < k ? 8 + route[k] : route[k];
+}
 
 } // namespace
 
@@ -45,47 +58,116 @@ void AudioPluginAudioProcessor::updateMainLineLengths() noexcept
     }
 }
 
-void AudioPluginAudioProcessor::runMainLines(
-    const ControlSources& s, const BlockValues& block, SampleControls& controls, SampleSignals& signals) noexcept
+void AudioPluginAudioProcessor::runMainLines(const ControlSources& s, SampleSignals& signals) noexcept
 {
-    const SeededConfiguration& c = configuration;
-    controls.lineWetLevel = smoothControl(ControlSlot::lineWetLevel, s.sourceValue[10], block);
-    const float wetLevelSquared = controls.lineWetLevel * controls.lineWetLevel;
-    const float modulator = s.modulatorValue[c.lineModulator];
+    const float wetLevel = control(ControlSlot::lineWetLevel);
+    const float wetLevelSquared = wetLevel * wetLevel;
 
+    // A line's read depends on nothing written this sample (it reads before
+    // its own write), so the eight heads read side by side first.
+    float targets[8];
+    int32_t writers[8];
+    setMainLineTargets(s, targets);
+    for (int k = 0; k < 8; ++k)
+        writers[k] = mainLines[k]->write_index;
+    float speeds[8];
+    float outputs[8];
+    ostrane::buffer_reader_bank_tracking_speeds(&mainReaders, writers, targets, speeds);
+    ostrane::buffer_reader_bank_process(&mainReaders, speeds, writers, outputs);
+
+    float written[8];
+    mixMainLineWrites(outputs, wetLevelSquared, signals, written);
     for (int k = 0; k < 8; ++k) {
-        ostrane::Delay_Line& line = *mainLines[k];
-        const float cross = smoothControl(ControlSlot::lineFeedback0 + 2 * k, c.lineCrossRouting, block);
-
-        // Lines below k already hold this sample's output, the others the previous sample's.
-        const float straightFeedback = lineOut[straightRoute[k]];
-        const float crossFeedback = lineOut[crossRoute[k]];
-
-        const float length = static_cast<float>(line.length);
-        const float depth
-            = smoothControl(ControlSlot::lineModDepth0 + 2 * k, (length * 0.025f) * s.intensitySquared, block);
-        const float feedback = straightFeedback + (crossFeedback - straightFeedback) * cross;
-
-        const float modulated = depth * modulator * s.sourceValue[11 + k] + length;
-        const float size = static_cast<float>(line.size);
-        const float target = modulated < 1.0f ? 1.0f : (size < modulated ? size : modulated);
-
-        const float speed = ostrane::tracking_speed(line.size, line.write_index, mainReaders[k].read_index, target);
-        lineOut[k] = ostrane::buffer_reader_process(&mainReaders[k], speed, line.data, line.size, line.write_index);
-
-        const float own = signals.channelIn[k % 2];
-        const float alternative = k % 2 == 0 ? (signals.channelIn[0] + signals.channelIn[1]) * 0.5f : 0.0f;
-        const float in = own + (alternative - own) * cross;
-        const float weight = std::max(0.7f * cross, wetLevelSquared);
-        ostrane::delay_line_write(&line, in + (feedback - in) * weight);
+        lineOut[k] = outputs[k];
+        ostrane::delay_line_write(mainLines[k], written[k]);
     }
 
-    controls.lineMix = smoothControl(ControlSlot::lineMix, c.mainLinesOn ? 1.0f : 0.0f, block);
-    const float q = wetLevelSquared * controls.lineMix;
+    const float q = wetLevelSquared * control(ControlSlot::lineMix);
     for (int channel = 0; channel < 2; ++channel) {
         float sum = 0.0f;
         for (int line = channel; line < 8; line += 2)
             sum = sum + lineOut[line] * q;
         signals.lineWet[channel] = sum;
     }
+}
+
+// Each line's target delay: its length moved by its modulation depth, held
+// within 1 .. the line's size. With SSE2 four lines at once, lane by lane the
+// scalar arithmetic.
+void AudioPluginAudioProcessor::setMainLineTargets(const ControlSources& s, float* targets) const noexcept
+{
+    const float modulator = s.modulatorValue[configuration.lineModulator];
+#if OSTRANE_SSE2
+    for (int base = 0; base < 8; base += 4) {
+        // lineModDepth[k] sits in the even slots from lineModDepth0 on.
+        const float* depthSlots = controlOutputs + ControlSlot::lineModDepth0 + 2 * base;
+        const __m128 depth
+            = _mm_shuffle_ps(_mm_loadu_ps(depthSlots), _mm_loadu_ps(depthSlots + 4), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 length = _mm_cvtepi32_ps(_mm_setr_epi32(mainLines[base]->length, mainLines[base + 1]->length,
+            mainLines[base + 2]->length, mainLines[base + 3]->length));
+        const __m128 modulated = _mm_add_ps(
+            _mm_mul_ps(_mm_mul_ps(depth, _mm_set1_ps(modulator)), _mm_loadu_ps(s.sourceValue + 11 + base)), length);
+        const __m128 size = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mainReaders.size + base)));
+        // modulated < 1 ? 1 : (size < modulated ? size : modulated)
+        const __m128 below = _mm_cmplt_ps(modulated, _mm_set1_ps(1.0f));
+        const __m128 held = _mm_min_ps(size, modulated);
+        _mm_storeu_ps(targets + base, _mm_or_ps(_mm_and_ps(below, _mm_set1_ps(1.0f)), _mm_andnot_ps(below, held)));
+    }
+#else
+    for (int k = 0; k < 8; ++k) {
+        const float length = static_cast<float>(mainLines[k]->length);
+        const float modulated
+            = control(ControlSlot::lineModDepth0 + 2 * k) * modulator * s.sourceValue[11 + k] + length;
+        const float size = static_cast<float>(mainReaders.size[k]);
+        targets[k] = modulated < 1.0f ? 1.0f : (size < modulated ? size : modulated);
+    }
+#endif
+}
+
+// What each line writes this sample: its input and its feedback, both chosen
+// between the straight and the crossed routing by lineFeedback, blended by
+// the larger of 0.7 × lineFeedback and the squared wet level. With SSE2 four
+// lines at once, lane by lane the scalar arithmetic.
+void AudioPluginAudioProcessor::mixMainLineWrites(
+    const float* outputs, float wetLevelSquared, const SampleSignals& signals, float* written) const noexcept
+{
+    float entries[16];
+    std::copy(lineOut, lineOut + 8, entries);
+    std::copy(outputs, outputs + 8, entries + 8);
+    const float in0 = signals.channelIn[0];
+    const float in1 = signals.channelIn[1];
+    const float sum = (in0 + in1) * 0.5f;
+#if OSTRANE_SSE2
+    for (int base = 0; base < 8; base += 4) {
+        // lineFeedback[k] sits in the odd slots from lineFeedback0 on.
+        const float* crossSlots = controlOutputs + ControlSlot::lineFeedback0 + 2 * base;
+        const __m128 cross
+            = _mm_shuffle_ps(_mm_loadu_ps(crossSlots), _mm_loadu_ps(crossSlots + 4), _MM_SHUFFLE(2, 0, 2, 0));
+        const auto routed = [&](const int* route) {
+            return _mm_setr_ps(entries[feedbackEntry(route, base)], entries[feedbackEntry(route, base + 1)],
+                entries[feedbackEntry(route, base + 2)], entries[feedbackEntry(route, base + 3)]);
+        };
+        const __m128 straight = routed(straightRoute);
+        const __m128 feedback = _mm_add_ps(straight, _mm_mul_ps(_mm_sub_ps(routed(crossRoute), straight), cross));
+
+        // Even lines take channel 0 or half the channel sum, odd lines channel 1 or nothing.
+        const __m128 own = _mm_setr_ps(in0, in1, in0, in1);
+        const __m128 alternative = _mm_setr_ps(sum, 0.0f, sum, 0.0f);
+        const __m128 in = _mm_add_ps(own, _mm_mul_ps(_mm_sub_ps(alternative, own), cross));
+        // std::max(0.7 × cross, level): the level only where it is greater.
+        const __m128 weight = _mm_max_ps(_mm_set1_ps(wetLevelSquared), _mm_mul_ps(_mm_set1_ps(0.7f), cross));
+        _mm_storeu_ps(written + base, _mm_add_ps(in, _mm_mul_ps(_mm_sub_ps(feedback, in), weight)));
+    }
+#else
+    for (int k = 0; k < 8; ++k) {
+        const float cross = control(ControlSlot::lineFeedback0 + 2 * k);
+        const float straight = entries[feedbackEntry(straightRoute, k)];
+        const float feedback = straight + (entries[feedbackEntry(crossRoute, k)] - straight) * cross;
+        const float own = k % 2 == 0 ? in0 : in1;
+        const float alternative = k % 2 == 0 ? sum : 0.0f;
+        const float in = own + (alternative - own) * cross;
+        const float weight = std::max(0.7f * cross, wetLevelSquared);
+        written[k] = in + (feedback - in) * weight;
+    }
+#endif
 }

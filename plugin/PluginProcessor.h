@@ -6,6 +6,7 @@
 #include "SeededFilter.h"
 
 #include "ostrane/buffer_reader.h"
+#include "ostrane/buffer_reader_bank.h"
 #include "ostrane/delay_line.h"
 #include "ostrane/memory.h"
 #include "ostrane/sorvel.h"
@@ -86,7 +87,7 @@ private:
     ostrane::Sorvel_Engine* engine = nullptr;    // diffusion engine inside the arena
     ostrane::Delay_Line* mainLines[8] = {};      // five seconds each, inside the arena
     float lineOut[8] = {};                       // latest output of each main line
-    ostrane::Buffer_Reader mainReaders[8] = {};  // one read head per main line
+    ostrane::Buffer_Reader_Bank mainReaders {};  // lane k reads main line k
     ostrane::Delay_Line* pitchLines[2] = {};     // one pitch line per channel, inside the arena
     ostrane::Buffer_Reader pitchReaders[2] = {}; // one read head per pitch line
     float pitchOutputs[2] = {};                  // latest output of each pitch reader
@@ -96,6 +97,8 @@ private:
 
     // States of the 43 smoothed controls in slot order; 43..47 stay 0.
     float smoothedControls[maxLevels] = {};
+    float controlTargets[maxLevels] = {}; // this sample's target per slot; the configuration's set when drawn
+    float controlOutputs[maxLevels] = {}; // this sample's output per slot, what the stages read
 
 public:
     // Level snapshot: once per block the audio thread, under a single try of
@@ -151,21 +154,25 @@ private:
 
     // Control layer.
     void readControlSources(const BlockValues& block, ControlSources& sources) const noexcept;
+    void setConfigurationTargets() noexcept;
+    void setSampleTargets(const ControlSources& sources) noexcept;
     float smoothControl(int slot, float target, const BlockValues& block) noexcept;
-    void updateEngineAndPitchControls(
-        const ControlSources& sources, const BlockValues& block, SampleControls& controls) noexcept;
-    void updateFilterCoefficients(const ControlSources& sources, const BlockValues& block) noexcept;
+    void smoothControls(const BlockValues& block) noexcept;
+    void applyEngineAndFilterControls(const BlockValues& block) noexcept;
+    float control(int slot) const noexcept { return controlOutputs[slot]; }
 
     // Main delay network.
     void updateDelaySpreads(const BlockValues& block, float warp) noexcept;
     void updateMainLineLengths() noexcept;
-    void runMainLines(const ControlSources& sources, const BlockValues& block, SampleControls& controls,
-        SampleSignals& signals) noexcept;
+    void runMainLines(const ControlSources& sources, SampleSignals& signals) noexcept;
+    void setMainLineTargets(const ControlSources& sources, float* targets) const noexcept;
+    void mixMainLineWrites(
+        const float* outputs, float wetLevelSquared, const SampleSignals& signals, float* written) const noexcept;
 
     // Seeded filter and pitch lines.
-    void runFilter(const BlockValues& block, SampleControls& controls, SampleSignals& signals) noexcept;
+    void runFilter(const BlockValues& block, SampleSignals& signals) noexcept;
     void runPitchLine(int channel, float filteredMix, const ControlSources& sources, const BlockValues& block,
-        const SampleControls& controls, const SampleSignals& signals) noexcept;
+        const SampleSignals& signals) noexcept;
 
     // Tests read the engine's private state through this.
     friend struct ProcessorProbe;

@@ -140,23 +140,25 @@ void AudioPluginAudioProcessor::computeDelayTime(double bpm, BlockValues& block)
 void AudioPluginAudioProcessor::renderSample(const BlockValues& block, SampleSignals& signals) noexcept
 {
     ControlSources sources;
-    SampleControls controls;
-
     readControlSources(block, sources);
     updateDelaySpreads(block, sources.warp);
-    updateEngineAndPitchControls(sources, block, controls);
-    updateFilterCoefficients(sources, block);
     updateMainLineLengths();
     firstSample = false;
 
+    // Every control steps once here, before any stage reads it: all targets
+    // are known once the main-line lengths of this sample are set.
+    setSampleTargets(sources);
+    smoothControls(block);
+    applyEngineAndFilterControls(block);
+
     const float g = bypassGain.getNextValue();
-    signals.channelIn[0] = (controls.tremoloGain[0] * signals.engineInput[0]) * g;
-    signals.channelIn[1] = block.channels == 2 ? (signals.engineInput[1] * controls.tremoloGain[1]) * g : 0.0f;
+    const float tremolo[2] = { control(ControlSlot::tremoloGain0), control(ControlSlot::tremoloGain0 + 1) };
+    signals.channelIn[0] = (tremolo[0] * signals.engineInput[0]) * g;
+    signals.channelIn[1] = block.channels == 2 ? (signals.engineInput[1] * tremolo[1]) * g : 0.0f;
 
-    runMainLines(sources, block, controls, signals);
-    runFilter(block, controls, signals);
+    runMainLines(sources, signals);
+    runFilter(block, signals);
 
-    controls.engineMix = smoothControl(ControlSlot::engineMix, configuration.engineOn ? 1.0f : 0.0f, block);
     float io[2] = { signals.filterOut[0], block.channels == 2 ? signals.filterOut[1] : 0.0f };
     ostrane::sorvel_engine_process(engine, io);
     signals.engineOut[0] = io[0];
@@ -164,26 +166,23 @@ void AudioPluginAudioProcessor::renderSample(const BlockValues& block, SampleSig
 
     // The main lines reach the output twice: through the filter and the
     // engine, and directly here.
+    const float engineMix = control(ControlSlot::engineMix);
+    const float lineMix = control(ControlSlot::lineMix);
     for (int channel = 0; channel < block.channels; ++channel) {
         const float filtered = signals.filterOut[channel];
-        float mix = filtered + (signals.engineOut[channel] - filtered) * controls.engineMix;
+        float mix = filtered + (signals.engineOut[channel] - filtered) * engineMix;
         for (int line = channel; line < 8; line += 2)
-            mix = mix + controls.lineMix * lineOut[line];
+            mix = mix + lineMix * lineOut[line];
         signals.mixOut[channel] = mix;
     }
 
-    if (sources.makeupDecibels != lastMakeupDecibels) {
-        lastMakeupDecibels = sources.makeupDecibels;
-        lastMakeupGain = juce::Decibels::decibelsToGain(sources.makeupDecibels);
-    }
-    controls.makeupGain = smoothControl(ControlSlot::makeupGain, lastMakeupGain, block);
-    controls.wetAmount = smoothControl(ControlSlot::wetAmount, sources.wet, block);
-
     // channelIn already carries g, so a partly faded bypass also scales the
     // dry part inside the mix.
+    const float makeupGain = control(ControlSlot::makeupGain);
+    const float wetAmount = control(ControlSlot::wetAmount);
     for (int channel = 0; channel < block.channels; ++channel) {
         const float in = signals.channelIn[channel];
-        const float mixed = in + (signals.mixOut[channel] * controls.makeupGain - in) * controls.wetAmount;
+        const float mixed = in + (signals.mixOut[channel] * makeupGain - in) * wetAmount;
         const float x = signals.input[channel];
         signals.output[channel] = x + (mixed - x) * g;
     }
@@ -196,7 +195,7 @@ void AudioPluginAudioProcessor::renderSample(const BlockValues& block, SampleSig
     else
         filteredMix[0] = feedFilters.process(0, filteredMix[0]);
     for (int channel = 0; channel < block.channels; ++channel)
-        runPitchLine(channel, filteredMix[channel], sources, block, controls, signals);
+        runPitchLine(channel, filteredMix[channel], sources, block, signals);
 
     ++sampleCounter;
 }

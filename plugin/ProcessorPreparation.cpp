@@ -65,6 +65,7 @@ void AudioPluginAudioProcessor::freeArena() noexcept
     engine = nullptr;
     for (auto*& line : mainLines)
         line = nullptr;
+    mainReaders = {};
     for (auto*& line : pitchLines)
         line = nullptr;
 }
@@ -102,8 +103,8 @@ bool AudioPluginAudioProcessor::buildArena(double sampleRate) noexcept
         mainLines[k] = ostrane::delay_line_create(&memory, mainLength);
         if (mainLines[k] == nullptr)
             return false;
-        ostrane::buffer_reader_init(&mainReaders[k], mainWindow);
     }
+    ostrane::buffer_reader_bank_init(&mainReaders, mainLines, mainWindow);
 
     const int32_t pitchLengths[2] = { juce::roundToInt(sampleRate), juce::roundToInt(1.34 * sampleRate) };
     const int32_t pitchWindow = juce::roundToInt(0.4 * sampleRate);

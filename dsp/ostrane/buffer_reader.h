@@ -14,6 +14,10 @@
 // passes a finite speed and a window smaller than the line; the call takes
 // |speed| whole steps, so the speeds of this system (|speed| up to about 2)
 // cost at most three steps.
+//
+// This is the meaning of one head. Where eight heads run side by side (the
+// main lines, the engine taps), buffer_reader_bank.h runs them in vector
+// lanes, each lane to the bit what this computes.
 
 #include "ostrane/delay_line.h"
 

@@ -14,6 +14,7 @@
 // and the rounding is part of the sound.
 
 #include "ostrane/buffer_reader.h"
+#include "ostrane/buffer_reader_bank.h"
 #include "ostrane/delay_line.h"
 #include "ostrane/memory.h"
 #include "ostrane/rounding.h"
@@ -49,21 +50,21 @@ constexpr int sorvel_stage_count = 5;
 constexpr int sorvel_tap_count = 8;
 
 struct Sorvel_Engine {
-    float tap_feedback;                          // gain of a tap's previous output written back into its line
-    float diffusion_mix;                         // 0..1, how far each stage's output replaces the engine input
-    float householder;                           // 0..1, amount of the reflection across the tap outputs
-    float tap_gains[sorvel_tap_count];           // output gain per tap, 0.125 from set-up on
-    int32_t tap_delays[sorvel_tap_count];        // tap delays in samples
-    float lfo_rate;                              // tap LFO rate in Hz
-    float lfo_depth;                             // tap LFO depth, in units of 0.025 of each tap delay
-    Sorvel* stages[sorvel_stage_count];          // run in order, base times 0.025 s doubling to 0.4 s
-    Delay_Line* tap_lines[sorvel_tap_count];     // one per tap
-    Buffer_Reader tap_readers[sorvel_tap_count]; // reader k reads tap line k
-    float* tap_out;                              // 8 floats: the taps' latest reader outputs
-    float* input;                                // 8 floats: the input pair spread over eight channels
-    float* work;                                 // 8 floats: the vector that runs through the stages
-    float sample_rate;                           // Hz, as given to the set-up
-    uint32_t counter;                            // samples processed since set-up; wraps at 2^32
+    float tap_feedback;                      // gain of a tap's previous output written back into its line
+    float diffusion_mix;                     // 0..1, how far each stage's output replaces the engine input
+    float householder;                       // 0..1, amount of the reflection across the tap outputs
+    float tap_gains[sorvel_tap_count];       // output gain per tap, 0.125 from set-up on
+    int32_t tap_delays[sorvel_tap_count];    // tap delays in samples
+    float lfo_rate;                          // tap LFO rate in Hz
+    float lfo_depth;                         // tap LFO depth, in units of 0.025 of each tap delay
+    Sorvel* stages[sorvel_stage_count];      // run in order, base times 0.025 s doubling to 0.4 s
+    Delay_Line* tap_lines[sorvel_tap_count]; // one per tap
+    Buffer_Reader_Bank tap_readers;          // lane k reads tap line k
+    float* tap_out;                          // 8 floats: the taps' latest reader outputs
+    float* input;                            // 8 floats: the input pair spread over eight channels
+    float* work;                             // 8 floats: the vector that runs through the stages
+    float sample_rate;                       // Hz, as given to the set-up
+    uint32_t counter;                        // samples processed since set-up; wraps at 2^32
 };
 
 // Clears the stage and carves its eight lines, line 0 first, spread over
@@ -82,6 +83,14 @@ inline void sorvel_init(Sorvel* stage, Memory* memory, float sample_rate, float 
         stage->lines[i] = delay_line_create(memory, truncate_sample_count(length));
     }
 }
+
+#if OSTRANE_SSE2
+// Lane `lane` of v in all four lanes.
+template <int lane> inline __m128 sorvel_broadcast(__m128 v) noexcept
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(lane, lane, lane, lane));
+}
+#endif
 
 // One sample of the stage, in place: vector holds the stage input on entry
 // and the stage output on return.
@@ -102,16 +111,32 @@ inline void sorvel_process(Sorvel* stage, float* vector) noexcept
     for (int j = 0; j < 8; ++j)
         stage->shuffle[j] = shuffle[j];
 
-    // The full signed sum of every row, from 0 in column order; a butterfly
-    // would round differently. The rows are summed side by side (column j
-    // added to all eight sums at once), which keeps each row's order and lets
-    // the compiler use vector lanes. The products with +-1 are exact.
+        // The full signed sum of every row, from 0 in column order; a butterfly
+        // would round differently. The rows are summed side by side (column j
+        // added to all eight sums at once), which keeps each row's order. The
+        // products with +-1 are exact.
+#if OSTRANE_SSE2
+    const __m128 first = _mm_loadu_ps(shuffle);
+    const __m128 second = _mm_loadu_ps(shuffle + 4);
+    const __m128 values[8] = { sorvel_broadcast<0>(first), sorvel_broadcast<1>(first), sorvel_broadcast<2>(first),
+        sorvel_broadcast<3>(first), sorvel_broadcast<0>(second), sorvel_broadcast<1>(second),
+        sorvel_broadcast<2>(second), sorvel_broadcast<3>(second) };
+    __m128 low = _mm_setzero_ps();
+    __m128 high = _mm_setzero_ps();
+    for (int j = 0; j < 8; ++j) {
+        low = _mm_add_ps(low, _mm_mul_ps(_mm_loadu_ps(hadamard[j]), values[j]));
+        high = _mm_add_ps(high, _mm_mul_ps(_mm_loadu_ps(hadamard[j] + 4), values[j]));
+    }
+    _mm_storeu_ps(vector, _mm_mul_ps(_mm_set1_ps(0.5f), low));
+    _mm_storeu_ps(vector + 4, _mm_mul_ps(_mm_set1_ps(0.5f), high));
+#else
     float sum[8] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
     for (int j = 0; j < 8; ++j)
         for (int i = 0; i < 8; ++i)
             sum[i] = sum[i] + hadamard[j][i] * shuffle[j];
     for (int i = 0; i < 8; ++i)
         vector[i] = 0.5f * sum[i];
+#endif
 }
 
 // work[i] = (keep × work[i] − input[i]) × mix + input[i] for the eight
@@ -170,9 +195,7 @@ inline Sorvel_Engine* sorvel_engine_init(Memory* memory, float sample_rate, floa
         engine->tap_gains[k] = 0.125f;
     }
 
-    const int32_t window = truncate_sample_count(0.02f * sample_rate);
-    for (Buffer_Reader& reader : engine->tap_readers)
-        buffer_reader_init(&reader, window);
+    buffer_reader_bank_init(&engine->tap_readers, engine->tap_lines, truncate_sample_count(0.02f * sample_rate));
 
     engine->input = static_cast<float*>(memory_alloc(memory, 8 * sizeof(float)));
     engine->work = static_cast<float*>(memory_alloc(memory, 8 * sizeof(float)));
@@ -194,6 +217,53 @@ inline void sorvel_engine_set_tap_delays(
         delay = delay * factor;
         engine->tap_delays[k] = round_to_int(delay);
     }
+}
+
+// Each tap's target delay this sample: its delay, pulled down by up to twice
+// its LFO depth, held within 0 .. its line's size. Tap k's sine runs at
+// 1 - 0.01 k times the LFO rate. With SSE2 four taps at once, lane by lane the
+// scalar arithmetic; the sines stay one scalar call per tap.
+inline void sorvel_tap_targets(const Sorvel_Engine* engine, float* targets) noexcept
+{
+    // The phase is formed in float from the counter, so it coarsens as the
+    // counter grows (past 2^24 samples the counter itself rounds): that
+    // rounding is part of the sound, kept rather than a wrapped phase.
+    const float phase = (static_cast<float>(engine->counter) / engine->sample_rate) * 6.2831855f;
+#if OSTRANE_SSE2
+    for (int base = 0; base < sorvel_tap_count; base += 4) {
+        const __m128 tap = _mm_cvtepi32_ps(_mm_setr_epi32(base, base + 1, base + 2, base + 3));
+        const __m128 angle = _mm_mul_ps(
+            _mm_mul_ps(_mm_add_ps(_mm_mul_ps(tap, _mm_set1_ps(-0.01f)), _mm_set1_ps(1.0f)), _mm_set1_ps(phase)),
+            _mm_set1_ps(engine->lfo_rate));
+        alignas(16) float sines[4];
+        _mm_store_ps(sines, angle);
+        // sinf(+-0) is +-0: an LFO at rest, or at its first sample, needs no sine.
+        for (float& sine : sines)
+            sine = sine == 0.0f ? sine : std::sin(sine);
+
+        const __m128 delay
+            = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(engine->tap_delays + base)));
+        const __m128 depth = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(engine->lfo_depth), delay), _mm_set1_ps(0.025f));
+        const __m128 target = _mm_add_ps(_mm_sub_ps(delay, depth), _mm_mul_ps(_mm_load_ps(sines), depth));
+        const __m128 size
+            = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(engine->tap_readers.size + base)));
+        // target < 0 ? 0 : (target > size ? size : target)
+        const __m128 above = _mm_cmpgt_ps(target, size);
+        const __m128 held = _mm_or_ps(_mm_and_ps(above, size), _mm_andnot_ps(above, target));
+        _mm_storeu_ps(targets + base, _mm_andnot_ps(_mm_cmplt_ps(target, _mm_setzero_ps()), held));
+    }
+#else
+    for (int k = 0; k < sorvel_tap_count; ++k) {
+        const float delay = static_cast<float>(engine->tap_delays[k]);
+        const float depth = (engine->lfo_depth * delay) * 0.025f;
+        const float angle = ((static_cast<float>(k) * -0.01f + 1.0f) * phase) * engine->lfo_rate;
+        // sinf(+-0) is +-0: an LFO at rest, or at its first sample, needs no sine.
+        const float sine = angle == 0.0f ? angle : std::sin(angle);
+        const float target = (delay - depth) + sine * depth;
+        const float size = static_cast<float>(engine->tap_readers.size[k]);
+        targets[k] = target < 0.0f ? 0.0f : (target > size ? size : target);
+    }
+#endif
 }
 
 // One sample of the engine. io holds the input pair on entry (channel 1 is 0
@@ -234,31 +304,21 @@ inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
     for (int k = 0; k < 8; ++k)
         taps[k] = taps[k] - (tap_sum * 0.25f) * engine->householder;
 
-    // The phase is formed in float from the counter, so it coarsens as the
-    // counter grows (past 2^24 samples the counter itself rounds): that
-    // rounding is part of the sound, kept rather than a wrapped phase.
-    const float phase = (static_cast<float>(engine->counter) / engine->sample_rate) * 6.2831855f;
+    // Each tap reads only its own line, which it writes first; so all eight
+    // lines are written before the eight heads read side by side.
+    int32_t writers[sorvel_tap_count];
     for (int k = 0; k < sorvel_tap_count; ++k) {
         Delay_Line* line = engine->tap_lines[k];
         delay_line_write(line, taps[k] * engine->tap_feedback + work[k]);
-        const int32_t writer = line->write_index;
-
-        const float delay = static_cast<float>(engine->tap_delays[k]);
-        const float depth = (engine->lfo_depth * delay) * 0.025f;
-        const float angle = ((static_cast<float>(k) * -0.01f + 1.0f) * phase) * engine->lfo_rate;
-        // sinf(+-0) is +-0: an LFO at rest, or at its first sample, needs no sine.
-        const float sine = angle == 0.0f ? angle : std::sin(angle);
-        float target = (delay - depth) + sine * depth;
-        const float size = static_cast<float>(line->size);
-        if (target < 0.0f)
-            target = 0.0f;
-        else if (target > size)
-            target = size;
-
-        Buffer_Reader* reader = &engine->tap_readers[k];
-        const float speed = tracking_speed(line->size, writer, reader->read_index, target);
-        taps[k] = buffer_reader_process(reader, speed, line->data, line->size, writer);
+        writers[k] = line->write_index;
     }
+
+    float targets[sorvel_tap_count];
+    sorvel_tap_targets(engine, targets);
+
+    float speeds[sorvel_tap_count];
+    buffer_reader_bank_tracking_speeds(&engine->tap_readers, writers, targets, speeds);
+    buffer_reader_bank_process(&engine->tap_readers, speeds, writers, taps);
     for (int k = 0; k < 8; ++k)
         engine->tap_out[k] = taps[k];
 

@@ -172,10 +172,12 @@ TEST_F(SorvelEngine, SetsUpTapsFromTheSampleRate)
         ASSERT_NE(built, nullptr);
         EXPECT_EQ(built->sample_rate, c.sampleRate);
         EXPECT_EQ(built->counter, 0u);
+        EXPECT_EQ(built->tap_readers.window, c.window);
         for (int k = 0; k < 8; ++k) {
             EXPECT_EQ(built->tap_lines[k]->size, c.tapLength);
-            EXPECT_EQ(built->tap_readers[k].window, c.window);
-            EXPECT_EQ(built->tap_readers[k].read_index, 0);
+            EXPECT_EQ(built->tap_readers.data[k], built->tap_lines[k]->data);
+            EXPECT_EQ(built->tap_readers.size[k], c.tapLength);
+            EXPECT_EQ(built->tap_readers.read_index[k], 0);
             EXPECT_EQ(built->tap_gains[k], 0.125f);
             EXPECT_EQ(built->tap_out[k], 0.0f);
         }

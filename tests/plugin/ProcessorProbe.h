@@ -15,7 +15,10 @@ struct ProcessorProbe {
     const ostrane::Memory& memory() const { return processor.memory; }
     const ostrane::Sorvel_Engine* engine() const { return processor.engine; }
     const ostrane::Delay_Line& mainLine(int k) const { return *processor.mainLines[k]; }
-    const ostrane::Buffer_Reader& mainReader(int k) const { return processor.mainReaders[k]; }
+    ostrane::Buffer_Reader mainReader(int k) const
+    {
+        return ostrane::buffer_reader_bank_lane(&processor.mainReaders, k);
+    }
     const ostrane::Delay_Line& pitchLine(int k) const { return *processor.pitchLines[k]; }
     const ostrane::Buffer_Reader& pitchReader(int k) const { return processor.pitchReaders[k]; }
     const FeedFilters& feedFilters() const { return processor.feedFilters; }
@@ -39,4 +42,7 @@ struct ProcessorProbe {
     {
         return processor.smoothControl(slot, target, block);
     }
+    float* controlTargets() const { return processor.controlTargets; }
+    const float* controlOutputs() const { return processor.controlOutputs; }
+    void smoothControls(const BlockValues& block) const { processor.smoothControls(block); }
 };

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 using namespace testing_support;
 
@@ -127,6 +130,51 @@ TEST(ControlLayer, SmootherApproachesWithATenthOfASecondTimeConstant)
         probe.smoothControl(slot, 0.0f, block);
     EXPECT_GT(state[slot], 0.0f);
     EXPECT_LT(state[slot], 1e-4f);
+}
+
+TEST(ControlLayer, OnePassStepsEverySlotBitForBitAsTheSingleStep)
+{
+    // Inside and outside the snap band, targets of 0 and -0, states above,
+    // below and on their targets, negative and tiny values.
+    const float values[] = { 0.0f, -0.0f, 1.0f, 0.5f, 0.4996f, 0.50049f, -3.0f, -3.001f, 20000.0f, 1e-38f, 0.001f, 15.0f };
+    constexpr int valueCount = static_cast<int>(std::size(values));
+    AudioPluginAudioProcessor processor;
+    prepare(processor, 48000.0);
+    ProcessorProbe probe(processor);
+    const auto bits = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+
+    for (const int channels : { 2, 1 }) {
+        SCOPED_TRACE(channels);
+        BlockValues block = blockAt(48000.0, 1000);
+        block.channels = channels;
+        for (int round = 0; round < valueCount * valueCount; ++round) {
+            float* state = probe.smoothedControls();
+            float* target = probe.controlTargets();
+            float before[ControlSlot::count];
+            for (int slot = 0; slot < ControlSlot::count; ++slot) {
+                before[slot] = state[slot] = values[(round + slot) % valueCount];
+                target[slot] = values[(round / valueCount + 3 * slot) % valueCount];
+            }
+
+            probe.smoothControls(block);
+            float passState[ControlSlot::count];
+            std::copy(state, state + ControlSlot::count, passState);
+            std::copy(before, before + ControlSlot::count, state);
+
+            const int evaluated = channels == 2 ? ControlSlot::count : ControlSlot::pitchSpeed0 + 2;
+            for (int slot = 0; slot < ControlSlot::count; ++slot) {
+                SCOPED_TRACE(testing::Message() << "round " << round << ", slot " << slot);
+                if (slot < evaluated) {
+                    EXPECT_EQ(bits(probe.controlOutputs()[slot]), bits(probe.smoothControl(slot, target[slot], block)));
+                }
+                EXPECT_EQ(bits(passState[slot]), bits(state[slot]));
+            }
+        }
+    }
 }
 
 TEST(ControlLayer, MakeupAndWetGlideUpOnceAfterConstruction)

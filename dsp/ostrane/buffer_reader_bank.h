@@ -1,0 +1,331 @@
+#pragma once
+
+// Eight read heads side by side, one per lane, each over a line of its own:
+// the form the main lines and the engine taps use, where eight heads run the
+// same arithmetic every sample with their own speed, position and line.
+//
+// Lane k computes exactly what buffer_reader_process (buffer_reader.h, where
+// the head's meaning is written out) computes for one head over lane k's
+// line: the same float operations in the same order, so the same bits. With
+// SSE2 four lanes run at once; lanes that take no step, or a second or third
+// one, are masked rather than taken out of the group. Reads from the eight
+// lines are scalar loads into the lanes. The crossfade's cosine stays a
+// scalar call: a group in which a head comes within a span of its writer
+// (a few calls around each jump) runs that call as four single heads, which
+// is also the whole of the bank in a build without SSE2.
+//
+// The record is one head's fields as arrays over the lanes, with one change:
+// the history is kept in age order (history[0] the oldest, history[3] the
+// newest) instead of as a ring with a write slot, so every lane reads its four
+// samples from the same place. buffer_reader_bank_lane gives a lane as the
+// single head it stands for.
+//
+// Audio thread only, once set up. buffer_reader_bank_init binds lane k to
+// line k for the life of the arena and resets every head. The callers pass
+// finite speeds, write positions inside the ring (0 <= position < size) and
+// a window smaller than every line, as a single head requires.
+
+#include "ostrane/buffer_reader.h"
+#include "ostrane/delay_line.h"
+#include "ostrane/simd.h"
+
+#include <cstdint>
+
+namespace ostrane {
+
+constexpr int buffer_reader_bank_lanes = 8;
+
+struct Buffer_Reader_Bank {
+    float accumulator[buffer_reader_bank_lanes];  // pending movement per head; fraction = interpolation position
+    int32_t read_index[buffer_reader_bank_lanes]; // slot under each head
+    float history[4][buffer_reader_bank_lanes];   // last four crossfaded samples per head, oldest first
+    const float* data[buffer_reader_bank_lanes];  // lane k's line samples
+    int32_t size[buffer_reader_bank_lanes];       // lane k's line size
+    int32_t window;                               // crossfade window of every head, in slots
+};
+
+// Binds lane k to lines[k] and resets every head as buffer_reader_init does.
+inline void buffer_reader_bank_init(Buffer_Reader_Bank* bank, Delay_Line* const* lines, int32_t window) noexcept
+{
+    *bank = Buffer_Reader_Bank {};
+    bank->window = window;
+    for (int k = 0; k < buffer_reader_bank_lanes; ++k) {
+        bank->data[k] = lines[k]->data;
+        bank->size[k] = lines[k]->size;
+    }
+}
+
+// Lane k as the single head it stands for, its history ring starting at slot 0.
+inline Buffer_Reader buffer_reader_bank_lane(const Buffer_Reader_Bank* bank, int k) noexcept
+{
+    return Buffer_Reader { bank->window, bank->accumulator[k], bank->read_index[k],
+        { bank->history[0][k], bank->history[1][k], bank->history[2][k], bank->history[3][k] }, 0 };
+}
+
+// Stores a single head into lane k, its history read from the oldest entry on.
+inline void buffer_reader_bank_set_lane(Buffer_Reader_Bank* bank, int k, const Buffer_Reader& reader) noexcept
+{
+    bank->accumulator[k] = reader.accumulator;
+    bank->read_index[k] = reader.read_index;
+    for (int age = 0; age < 4; ++age)
+        bank->history[age][k] = reader.history[(reader.history_index + age) & 3];
+}
+
+#if OSTRANE_SSE2
+
+namespace bank_detail {
+
+// Four float or int32 lanes in one SSE2 register, with the few operations
+// the heads need; each is the scalar operation lane by lane. A bank runs as
+// two groups of four, which keeps a group's values in registers.
+constexpr int group_lanes = 4; // a bank runs as two groups
+
+struct Floats {
+    __m128 v;
+};
+struct Ints {
+    __m128i v;
+};
+
+inline Floats load(const float* p) noexcept
+{
+    return { _mm_loadu_ps(p) };
+}
+inline Ints load(const int32_t* p) noexcept
+{
+    return { _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)) };
+}
+inline void store(float* p, Floats a) noexcept
+{
+    _mm_storeu_ps(p, a.v);
+}
+inline void store(int32_t* p, Ints a) noexcept
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a.v);
+}
+inline Floats splat(float value) noexcept
+{
+    return { _mm_set1_ps(value) };
+}
+inline Ints splat(int32_t value) noexcept
+{
+    return { _mm_set1_epi32(value) };
+}
+
+#define OSTRANE_BANK_OP(type, name, intrinsic)                                                                         \
+    inline type name(type a, type b) noexcept                                                                          \
+    {                                                                                                                  \
+        return { intrinsic(a.v, b.v) };                                                                                \
+    }
+OSTRANE_BANK_OP(Floats, operator+, _mm_add_ps)
+OSTRANE_BANK_OP(Floats, operator-, _mm_sub_ps)
+OSTRANE_BANK_OP(Floats, operator*, _mm_mul_ps)
+OSTRANE_BANK_OP(Floats, operator/, _mm_div_ps)
+OSTRANE_BANK_OP(Floats, operator&, _mm_and_ps)
+OSTRANE_BANK_OP(Floats, operator|, _mm_or_ps)
+OSTRANE_BANK_OP(Floats, and_not, _mm_andnot_ps) // ~a & b
+OSTRANE_BANK_OP(Floats, less, _mm_cmplt_ps)
+OSTRANE_BANK_OP(Floats, less_equal, _mm_cmple_ps)
+OSTRANE_BANK_OP(Floats, greater, _mm_cmpgt_ps)
+OSTRANE_BANK_OP(Floats, greater_equal, _mm_cmpge_ps)
+OSTRANE_BANK_OP(Floats, equal, _mm_cmpeq_ps)
+OSTRANE_BANK_OP(Floats, minimum, _mm_min_ps) // a < b ? a : b
+OSTRANE_BANK_OP(Floats, maximum, _mm_max_ps) // a > b ? a : b
+OSTRANE_BANK_OP(Ints, operator+, _mm_add_epi32)
+OSTRANE_BANK_OP(Ints, operator-, _mm_sub_epi32)
+OSTRANE_BANK_OP(Ints, operator&, _mm_and_si128)
+OSTRANE_BANK_OP(Ints, operator|, _mm_or_si128)
+OSTRANE_BANK_OP(Ints, and_not, _mm_andnot_si128) // ~a & b
+OSTRANE_BANK_OP(Ints, less, _mm_cmplt_epi32)
+OSTRANE_BANK_OP(Ints, equal, _mm_cmpeq_epi32)
+#undef OSTRANE_BANK_OP
+
+inline Ints as_ints(Floats a) noexcept
+{
+    return { _mm_castps_si128(a.v) };
+}
+inline Floats to_floats(Ints a) noexcept
+{
+    return { _mm_cvtepi32_ps(a.v) };
+}
+inline Ints truncate(Floats a) noexcept
+{
+    return { _mm_cvttps_epi32(a.v) };
+}
+inline Floats magnitude(Floats a) noexcept
+{
+    return and_not(splat(-0.0f), a);
+}
+inline int mask_bits(Floats a) noexcept
+{
+    return _mm_movemask_ps(a.v);
+}
+
+inline Floats select(Floats mask, Floats if_set, Floats if_clear) noexcept
+{
+    return (mask & if_set) | and_not(mask, if_clear);
+}
+inline Ints select(Floats mask, Ints if_set, Ints if_clear) noexcept
+{
+    const Ints m = as_ints(mask);
+    return (m & if_set) | and_not(m, if_clear);
+}
+
+// index + size where index is negative, lane by lane.
+inline Ints fold_below_zero(Ints index, Ints size) noexcept
+{
+    return index + (less(index, splat(0)) & size);
+}
+
+// Lane k reads data[k][index[k]]: scalar loads into the lanes.
+inline Floats gather(const float* const* data, Ints index) noexcept
+{
+    alignas(16) int32_t slots[group_lanes];
+    store(slots, index);
+    return { _mm_setr_ps(data[0][slots[0]], data[1][slots[1]], data[2][slots[2]], data[3][slots[3]]) };
+}
+
+// One call of lanes base .. base + 3, unless a head that steps comes within
+// a span of its writer without standing on it: there its weight needs the
+// cosine, and the call returns false with those lanes untouched. Elsewhere
+// the weight is 1, or 0 on the writer. Free of calls, so the lanes stay in
+// registers.
+inline bool process_unfaded(
+    Buffer_Reader_Bank* bank, int base, const float* speeds, const int32_t* write_positions, float* out) noexcept
+{
+    const Floats one = splat(1.0f);
+    const Floats speed = load(speeds + base);
+    Floats accumulator = load(bank->accumulator + base);
+    Floats active = greater_equal(accumulator, one);
+    int stepping = mask_bits(active);
+    constexpr int all_lanes = (1 << group_lanes) - 1;
+    Floats y[4] = { load(bank->history[0] + base), load(bank->history[1] + base), load(bank->history[2] + base),
+        load(bank->history[3] + base) };
+    Ints head = load(bank->read_index + base);
+
+    if (stepping != 0) {
+        const Ints size = load(bank->size + base);
+        const Ints writer = load(write_positions + base);
+
+        // The crossfade of buffer_reader_crossfade, for the lanes' speeds.
+        const Floats slots = to_floats(splat(bank->window));
+        const Floats x = magnitude(one - speed) * slots;
+        const Floats span = select(less(x, one), one, minimum(slots, x));
+        const Ints whole_span = truncate(span);
+        const Ints offset = select(greater_equal(speed, one), whole_span, splat(0) - whole_span);
+        const Ints direction = select(greater_equal(speed, splat(0.0f)), splat(1), splat(-1));
+        // The single head jumps when dist <= ceilf(quotient), 0 from speed 1
+        // up. For a whole dist that is dist - 1 < quotient, which needs no
+        // ceiling; dist <= quotient covers the distances past 2^24, where
+        // dist - 1 rounds. From speed 1 up the quotient lies in (-1, 0], so
+        // both tests reduce to dist == 0, as a threshold of 0 does.
+        const Floats quotient = (one - speed) / magnitude(speed);
+        const Floats slower_than_writer = less(speed, one);
+
+        do {
+            const Ints gap = select(slower_than_writer, head - writer, writer - head);
+            const Floats dist = to_floats(fold_below_zero(gap, size));
+            const Floats far = greater_equal(dist, span);
+            if (mask_bits(and_not(far | equal(dist, splat(0.0f)), active)) != 0)
+                return false;
+
+            Ints jump = fold_below_zero(head + offset, size);
+            jump = jump - and_not(less(jump, size), size);
+            const Floats a = gather(bank->data + base, head);
+            const Floats b = gather(bank->data + base, jump);
+            // Always the full blend, as the single head: b + (a - b) is not exactly a.
+            const Floats faded = b + (a - b) * (far & one);
+
+            Ints next = fold_below_zero(head + direction, size);
+            next = and_not(equal(next, size), next);
+            const Floats jumps = less(dist - one, quotient) | less_equal(dist, quotient);
+            const Ints moved = select(jumps, jump, next);
+
+            // Usually every lane steps once; only rounds that some lanes sit
+            // out need the masks.
+            if (stepping == all_lanes) {
+                y[0] = y[1];
+                y[1] = y[2];
+                y[2] = y[3];
+                y[3] = faded;
+                head = moved;
+                accumulator = accumulator - one;
+            } else {
+                y[0] = select(active, y[1], y[0]);
+                y[1] = select(active, y[2], y[1]);
+                y[2] = select(active, y[3], y[2]);
+                y[3] = select(active, faded, y[3]);
+                head = select(active, moved, head);
+                accumulator = select(active, accumulator - one, accumulator);
+            }
+            active = greater_equal(accumulator, one);
+            stepping = mask_bits(active);
+        } while (stepping != 0);
+    }
+
+    // Catmull-Rom between y1 and y2 at t, in the single head's groupings.
+    const Floats half = splat(0.5f);
+    const Floats t = accumulator;
+    const Floats c1 = half * y[2] - half * y[0];
+    const Floats c2 = (y[0] + splat(2.0f) * y[2]) - (half * y[3] + splat(2.5f) * y[1]);
+    const Floats c3 = (half * y[3] + splat(1.5f) * y[1]) - (half * y[0] + splat(1.5f) * y[2]);
+    store(out + base, ((c3 * t + c2) * t + c1) * t + y[1]);
+
+    store(bank->accumulator + base, accumulator + magnitude(speed));
+    store(bank->read_index + base, head);
+    for (int age = 0; age < 4; ++age)
+        store(bank->history[age] + base, y[age]);
+    return true;
+}
+
+} // namespace bank_detail
+
+#endif
+
+// Each lane's speed toward targets[k] samples of delay behind
+// write_positions[k]: tracking_speed for every lane.
+inline void buffer_reader_bank_tracking_speeds(
+    const Buffer_Reader_Bank* bank, const int32_t* write_positions, const float* targets, float* speeds) noexcept
+{
+#if OSTRANE_SSE2
+    using namespace bank_detail;
+    for (int base = 0; base < buffer_reader_bank_lanes; base += group_lanes) {
+        const Ints size = load(bank->size + base);
+        // read <= write: write - read; otherwise (size - read) + write, the
+        // same integer as write - read + size.
+        const Ints measured = fold_below_zero(load(write_positions + base) - load(bank->read_index + base), size);
+        const Floats error = to_floats(measured) - load(targets + base);
+        const Floats one = splat(1.0f);
+        const Floats speed = select(greater(magnitude(error), splat(2.0f)), error * splat(0.0005f) + one, one);
+        // speed < 0.5 ? 0.5 : (speed < 2 ? speed : 2)
+        store(speeds + base, maximum(minimum(speed, splat(2.0f)), splat(0.5f)));
+    }
+#else
+    for (int k = 0; k < buffer_reader_bank_lanes; ++k)
+        speeds[k] = tracking_speed(bank->size[k], write_positions[k], bank->read_index[k], targets[k]);
+#endif
+}
+
+// One output sample per lane into out[k]: lane k's head moves by speeds[k]
+// through its line, whose writer stands at write_positions[k].
+inline void buffer_reader_bank_process(
+    Buffer_Reader_Bank* bank, const float* speeds, const int32_t* write_positions, float* out) noexcept
+{
+    // Four lanes at once, except in the calls where one of them fades toward
+    // its jump target (a few calls per jump): those lanes, and every lane of
+    // a build without SSE2, run as the single heads they stand for.
+    constexpr int group = 4;
+    for (int base = 0; base < buffer_reader_bank_lanes; base += group) {
+#if OSTRANE_SSE2
+        if (bank_detail::process_unfaded(bank, base, speeds, write_positions, out))
+            continue;
+#endif
+        for (int k = base; k < base + group; ++k) {
+            Buffer_Reader reader = buffer_reader_bank_lane(bank, k);
+            out[k] = buffer_reader_process(&reader, speeds[k], bank->data[k], bank->size[k], write_positions[k]);
+            buffer_reader_bank_set_lane(bank, k, reader);
+        }
+    }
+}
+
+} // namespace ostrane
