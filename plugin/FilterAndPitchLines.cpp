@@ -1,11 +1,23 @@
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 // 2π rounded to float, widened: the pitch LFO's phase is formed in double.
 constexpr double pitchTwoPi = 6.2831854820251465;
+
+// The most a pitch line may hold. Fed from the mix, a pitch line closes a
+// loop through the other channel's filter output and the engine back into
+// itself, and at a few settings (the engine's taps all of one length, tap
+// feedback near its top, the pitch gain high) that loop gains slightly more
+// than it loses: left alone, what it holds would grow until it overflows and
+// turns the whole network to NaN. Held here, such a runaway settles at a
+// bounded level instead. Everything else writes less than 4 (+12 dBFS) even
+// from +12 dBFS input, so the ceiling sits 36 dB above that and never changes
+// a sample of it.
+constexpr float pitchLineCeiling = 256.0f;
 
 } // namespace
 
@@ -54,5 +66,6 @@ void AudioPluginAudioProcessor::runPitchLine(int channel, float filteredMix, con
 
     const float feed = smoothControl(ControlSlot::pitchFeed0 + 2 * channel, configuration.pitchFeedFromMix, block);
     const float in = signals.channelIn[channel];
-    ostrane::delay_line_write(&line, (in + (filteredMix - in) * feed) * controls.pitchGain);
+    const float value = (in + (filteredMix - in) * feed) * controls.pitchGain;
+    ostrane::delay_line_write(&line, std::clamp(value, -pitchLineCeiling, pitchLineCeiling));
 }

@@ -184,3 +184,52 @@ TEST(EngineProperties, MainLinesAtFullWetLevelHoldTheirSoundForGood)
     EXPECT_GT(early, 0.001f);
     EXPECT_GT(late, early * 0.89f);
 }
+
+// At seed 8 with the pad at X = 0, Y = 1 and no warp, a pitch line fed from
+// the mix passes the engine's taps, all of one length and near their top
+// feedback, and comes back a little louder than it left: left alone it grows
+// for good. However loud the burst that starts it, what the pitch lines hold
+// stays within their ceiling and the output stays finite.
+TEST(EngineProperties, APitchLoopThatGainsMoreThanItLosesStaysBounded)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr float pitchLineCeiling = 256.0f;
+    AudioPluginAudioProcessor processor;
+    *processor.seedParameter = 8;
+    *processor.intensityParameter = 1.0f;
+    *processor.animateParameter = 1.0f;
+    *processor.wetParameter = 1.0f;
+    *processor.delaySecondsParameter = 2.0f;
+    *processor.delayTimeWarpParameter = 0.0f;
+    *processor.xParameter = 0.0f;
+    *processor.yParameter = 1.0f;
+    prepare(processor, sampleRate, blockSize);
+
+    // A tenth of a second of noise at +120 dBFS, then three seconds of silence.
+    const auto burst = noiseWithImpulses(2, static_cast<int>(sampleRate) / 10, 7, 1.0e6f);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    const ProcessorProbe probe(processor);
+    float pitchLinePeak = 0.0f;
+    for (int start = 0; start < static_cast<int>(3.1 * sampleRate); start += blockSize) {
+        buffer.clear();
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize && start + i < burst.getNumSamples(); ++i)
+                buffer.setSample(channel, i, burst.getSample(channel, start + i));
+        processor.processBlock(buffer, midi);
+
+        for (int channel = 0; channel < 2; ++channel) {
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_TRUE(std::isfinite(buffer.getSample(channel, i))) << "sample " << start + i;
+            const auto& line = probe.pitchLine(channel);
+            for (int slot = 0; slot < line.size; ++slot)
+                pitchLinePeak = std::max(pitchLinePeak, std::abs(line.data[slot]));
+        }
+    }
+
+    const auto& configuration = probe.configuration();
+    ASSERT_EQ(configuration.pitchFeedFromMix, 1.0f);
+    ASSERT_FALSE(configuration.mainLinesOn);
+    EXPECT_EQ(pitchLinePeak, pitchLineCeiling);
+}
