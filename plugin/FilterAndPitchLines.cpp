@@ -9,14 +9,13 @@ namespace {
 constexpr double pitchTwoPi = 6.2831854820251465;
 
 // The most a pitch line may hold. Fed from the mix, a pitch line closes a
-// loop through the other channel's filter output and the engine back into
-// itself, and at a few settings (the engine's taps all of one length, tap
-// feedback near its top, the pitch gain high) that loop gains slightly more
-// than it loses: left alone, what it holds would grow until it overflows and
-// turns the whole network to NaN. Held here, such a runaway settles at a
-// bounded level instead. Everything else writes less than 4 (+12 dBFS) even
-// from +12 dBFS input, so the ceiling sits 36 dB above that and never changes
-// a sample of it.
+// loop through the other channel's filter output, the engine and the mix
+// back into itself, and at some seeds and pad positions the engine's
+// resonances lift that loop above unity gain: left alone, what the lines hold
+// grows until it overflows and turns the whole network to NaN. Held here,
+// such a runaway settles at a steady level instead. Everything else writes
+// less than 4 into a pitch line even from +12 dBFS input, so the ceiling lies
+// 36 dB above that and changes no sample of it.
 constexpr float pitchLineCeiling = 256.0f;
 
 } // namespace

@@ -27,8 +27,8 @@ const juce::String AudioPluginAudioProcessor::getName() const
 // lines write back exactly what they read, so what they hold sounds for good:
 // cases moved there after the burst still sound near 0 dBFS after 300 s. One
 // fixed setting, whose pitch loop gains more than it loses, keeps growing
-// until its pitch lines reach their ceiling and then holds that level. Many
-// other cases take minutes.
+// until its pitch lines reach their ceiling and then holds a steady level far
+// above full scale. Many other cases take minutes.
 double AudioPluginAudioProcessor::getTailLengthSeconds() const
 {
     return std::numeric_limits<double>::infinity();
