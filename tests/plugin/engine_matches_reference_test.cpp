@@ -281,8 +281,9 @@ void moveControls(Setting& s)
     s.parameters.intensity = 0.87f;
 }
 
-// Seed 8 with the pad at X = 0, Y = 1 and no warp: the pitch loop gains more
-// than it loses, so both engines must hold it at the same ceiling.
+// Seed 8 with the pad at X = 0, Y = 1 and no warp, where the pitch loop gains
+// more than it loses. With the input 120 dB up the pitch lines reach their
+// ceiling within the first second, and both engines must hold them there alike.
 void runawayPitchLoop(Setting& s)
 {
     s.parameters.seed = 8.0f;
