@@ -1,11 +1,22 @@
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 // 2π rounded to float, widened: the pitch LFO's phase is formed in double.
 constexpr double pitchTwoPi = 6.2831854820251465;
+
+// The most a pitch line may hold. Fed from the mix, a pitch line closes a
+// loop through the other channel's filter output, the engine and the mix
+// back into itself, and at some seeds and pad positions the engine's
+// resonances lift that loop above unity gain: left alone, what the lines hold
+// grows until it overflows and turns the whole network to NaN. Held here,
+// such a runaway settles at a steady level instead. Everything else writes
+// less than 4 into a pitch line even from +12 dBFS input, so the ceiling lies
+// 36 dB above that and changes no sample of it.
+constexpr float pitchLineCeiling = 256.0f;
 
 } // namespace
 
@@ -53,5 +64,6 @@ void AudioPluginAudioProcessor::runPitchLine(int channel, float filteredMix, con
 
     const float feed = control(ControlSlot::pitchFeed0 + 2 * channel);
     const float in = signals.channelIn[channel];
-    ostrane::delay_line_write(&line, (in + (filteredMix - in) * feed) * control(ControlSlot::pitchGain));
+    const float value = (in + (filteredMix - in) * feed) * control(ControlSlot::pitchGain);
+    ostrane::delay_line_write(&line, std::clamp(value, -pitchLineCeiling, pitchLineCeiling));
 }

@@ -57,6 +57,9 @@ constexpr int numMainLines = 8;
 constexpr int straightRoute[numMainLines] = { 0, 1, 6, 3, 4, 7, 2, 5 };
 constexpr int crossRoute[numMainLines] = { 1, 0, 5, 2, 7, 4, 3, 6 };
 constexpr float cutoffHighTable[4] = { 20000.0f, 15000.0f, 1250.0f, 1000.0f };
+// What a pitch line may hold at most: a pitch loop that gains more than it
+// loses must settle at the same level in both engines.
+constexpr float pitchLineCeiling = 256.0f;
 
 // The reference's own ring for the main and pitch lines.
 struct Line {
@@ -610,7 +613,8 @@ void runPitchLine(State& s, SampleValues& v, int ch)
         = ostrane::buffer_reader_process(&s.pitchReaders[ch], speed, line.data.data(), line.size, lastWritten);
 
     const float pitchFeed = smoothControl(s, pitchFeedSlot + 2 * ch, s.configuration.pitchFeedFromMix);
-    lineWrite(line, (v.channelIn[ch] + (fed - v.channelIn[ch]) * pitchFeed) * v.pitchGain);
+    const float value = (v.channelIn[ch] + (fed - v.channelIn[ch]) * pitchFeed) * v.pitchGain;
+    lineWrite(line, limit(value, -pitchLineCeiling, pitchLineCeiling));
 }
 
 // --- one sample, in the fixed order of stages ------------------------------

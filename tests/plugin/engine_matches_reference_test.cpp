@@ -48,6 +48,7 @@ struct EngineCase {
     double seconds;
     std::function<void(Setting&)> start; // the setting before the first block
     std::vector<Event> events;
+    float inputGain = 1.0f; // scales the test input
 };
 
 // Deterministic input, independent of the block size: quiet white noise per
@@ -177,7 +178,7 @@ std::string firstDifference(const EngineCase& c)
         float* expectedChannels[2] = { expected[0].data(), expected[1].data() };
         for (int ch = 0; ch < numChannels; ++ch)
             for (int i = 0; i < length; ++i) {
-                const float x = testInput(ch, sampleIndex + i);
+                const float x = testInput(ch, sampleIndex + i) * c.inputGain;
                 buffer.setSample(ch, i, x);
                 expectedChannels[ch][i] = x;
             }
@@ -280,6 +281,21 @@ void moveControls(Setting& s)
     s.parameters.intensity = 0.87f;
 }
 
+// Seed 8 with the pad at X = 0, Y = 1 and no warp, where the pitch loop gains
+// more than it loses. With the input 120 dB up the pitch lines reach their
+// ceiling within the first second, and both engines must hold them there alike.
+void runawayPitchLoop(Setting& s)
+{
+    s.parameters.seed = 8.0f;
+    s.parameters.intensity = 1.0f;
+    s.parameters.animate = 1.0f;
+    s.parameters.wet = 1.0f;
+    s.parameters.delaySeconds = 2.0f;
+    s.parameters.delayTimeWarp = 0.0f;
+    s.parameters.x = 0.0f;
+    s.parameters.y = 1.0f;
+}
+
 // Seeds whose configurations between them turn on every switch: 113 has
 // every section on with the low-pass and sine-shaped macros; 347 crossed
 // lines, householder, tap LFO and band-pass; 371 crossed lines and the
@@ -325,6 +341,7 @@ const EngineCase cases[] = {
     { "StereoThenMonoAfterALayoutChange", 48000.0, 2, 64, 2.0, withSeed(113, extremes), { { 1.0, nullptr, 0.0, 1 } } },
     { "PreparedAgainAtALowerRateMidStream", 96000.0, 2, 512, 1.6, withSeed(88, brightFilter),
         { { 0.8, nullptr, 22050.0 } } },
+    { "RunawayPitchLoopHeldAtTheCeilingFromALoudInput", 48000.0, 2, 512, 1.5, runawayPitchLoop, {}, 1.0e6f },
 };
 
 // Names the case in failure messages instead of dumping its bytes.

@@ -184,3 +184,74 @@ TEST(EngineProperties, MainLinesAtFullWetLevelHoldTheirSoundForGood)
     EXPECT_GT(early, 0.001f);
     EXPECT_GT(late, early * 0.89f);
 }
+
+// Settings whose pitch loop gains more than it loses: a pitch line fed from
+// the mix passes the engine's resonances and comes back louder than it left,
+// so left alone what the lines hold grows for good (at seed 8 about 5 dB per
+// 10 s, at seed 51 about 80). However loud the burst that starts it, what the
+// pitch lines hold stays within their ceiling, the output stays finite and
+// it settles instead of growing.
+TEST(EngineProperties, APitchLoopThatGainsMoreThanItLosesSettlesAtItsCeiling)
+{
+    struct Runaway {
+        int32_t seed;
+        float x, y, warp;
+    };
+    const Runaway runaways[] = { { 8, 0.0f, 1.0f, 0.0f }, { 51, 1.0f, 1.0f, 1.0f } };
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 480;
+    constexpr int blocksPerSecond = 100;
+    constexpr float pitchLineCeiling = 256.0f;
+
+    for (const auto& runaway : runaways) {
+        SCOPED_TRACE(runaway.seed);
+        AudioPluginAudioProcessor processor;
+        *processor.seedParameter = runaway.seed;
+        *processor.intensityParameter = 1.0f;
+        *processor.animateParameter = 1.0f;
+        *processor.wetParameter = 1.0f;
+        *processor.delaySecondsParameter = 2.0f;
+        *processor.delayTimeWarpParameter = runaway.warp;
+        *processor.xParameter = runaway.x;
+        *processor.yParameter = runaway.y;
+        prepare(processor, sampleRate, blockSize);
+        const ProcessorProbe probe(processor);
+
+        // A tenth of a second of noise at +100 dBFS, then six seconds of silence.
+        const auto burst = noiseWithImpulses(2, static_cast<int>(sampleRate) / 10, 7, 1.0e5f);
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        float pitchLinePeak = 0.0f;
+        float outputPeak[6] = {}; // per second after the burst
+        for (int block = 0; block < 6 * blocksPerSecond + 10; ++block) {
+            buffer.clear();
+            const int start = block * blockSize;
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockSize && start + i < burst.getNumSamples(); ++i)
+                    buffer.setSample(channel, i, burst.getSample(channel, start + i));
+            processor.processBlock(buffer, midi);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_TRUE(std::isfinite(buffer.getSample(channel, i))) << "sample " << start + i;
+            if (block >= 10) {
+                float& peak = outputPeak[(block - 10) / blocksPerSecond];
+                peak = std::max({ peak, buffer.getMagnitude(0, 0, blockSize), buffer.getMagnitude(1, 0, blockSize) });
+            }
+            // A pitch line holds a second or more, so a look every quarter
+            // second sees everything written into it.
+            if (block % 25 == 0)
+                for (int channel = 0; channel < 2; ++channel) {
+                    const auto& line = probe.pitchLine(channel);
+                    for (int slot = 0; slot < line.size; ++slot)
+                        pitchLinePeak = std::max(pitchLinePeak, std::abs(line.data[slot]));
+                }
+        }
+
+        const auto& configuration = probe.configuration();
+        ASSERT_EQ(configuration.pitchOn, 1.0f);
+        ASSERT_EQ(configuration.pitchFeedFromMix, 1.0f);
+        EXPECT_EQ(pitchLinePeak, pitchLineCeiling);
+        EXPECT_LE(outputPeak[5], outputPeak[1]);
+    }
+}
