@@ -28,9 +28,18 @@ namespace ostrane {
 
 // One diffusion stage: eight lines, each delaying by its whole size, whose
 // outputs are shuffled, sign-flipped and mixed by an 8 x 8 Hadamard matrix.
+//
+// The stage drives its lines through its own copy of their rings, side by
+// side: every line is written exactly once per step, so the eight write
+// indices advance in one pass of lanes. The lines' headers keep their length,
+// size and samples; the stage's write_index stands in for theirs, which stays
+// at 0.
 struct Sorvel {
-    float shuffle[8];     // this step's shuffled line outputs, the input of the mix
-    Delay_Line* lines[8]; // length == size: each line delays by exactly its size
+    float shuffle[8];       // this step's shuffled line outputs, the input of the mix
+    Delay_Line* lines[8];   // length == size: each line delays by exactly its size
+    float* data[8];         // lines[i]->data
+    int32_t size[8];        // lines[i]->size
+    int32_t write_index[8]; // slot of line i written next, 0 <= write_index < size
 };
 
 // 8 x 8 Hadamard matrix in Sylvester order: H[i][j] is -1 when i & j has an
@@ -80,7 +89,11 @@ inline void sorvel_init(Sorvel* stage, Memory* memory, float sample_rate, float 
         // rounded to lo's precision, which decides lengths at high rates.
         const float lo = static_cast<float>(i) * eighth + 1.0f;
         const float length = lo + ((lo + eighth) - lo) * 0.97631067f;
-        stage->lines[i] = delay_line_create(memory, truncate_sample_count(length));
+        Delay_Line* line = delay_line_create(memory, truncate_sample_count(length));
+        stage->lines[i] = line;
+        stage->data[i] = line != nullptr ? line->data : nullptr;
+        stage->size[i] = line != nullptr ? line->size : 0;
+        stage->write_index[i] = 0;
     }
 }
 
@@ -92,20 +105,39 @@ template <int lane> inline __m128 sorvel_broadcast(__m128 v) noexcept
 }
 #endif
 
+// Line i's output into y[i] and vector[i] written in its place, then every
+// write index one slot on around its ring. A stage line's length is its size,
+// so the sample `length` slots behind the write index is the one about to be
+// overwritten: read it, then write.
+inline void sorvel_exchange(Sorvel* stage, const float* vector, float* y) noexcept
+{
+    for (int i = 0; i < 8; ++i) {
+        float* slot = stage->data[i] + stage->write_index[i];
+        y[i] = *slot;
+        *slot = vector[i];
+    }
+#if OSTRANE_SSE2
+    for (int i = 0; i < 8; i += 4) {
+        // index + 1, or 0 where that reaches the size
+        __m128i* index = reinterpret_cast<__m128i*>(stage->write_index + i);
+        const __m128i next = _mm_add_epi32(_mm_loadu_si128(index), _mm_set1_epi32(1));
+        const __m128i size = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stage->size + i));
+        _mm_storeu_si128(index, _mm_andnot_si128(_mm_cmpeq_epi32(next, size), next));
+    }
+#else
+    for (int i = 0; i < 8; ++i) {
+        const int32_t next = stage->write_index[i] + 1;
+        stage->write_index[i] = next == stage->size[i] ? 0 : next;
+    }
+#endif
+}
+
 // One sample of the stage, in place: vector holds the stage input on entry
 // and the stage output on return.
 inline void sorvel_process(Sorvel* stage, float* vector) noexcept
 {
-    // A stage line's length is its size, so the sample `length` slots behind
-    // the write index is the one about to be overwritten: read it, then write.
     float y[8];
-    for (int i = 0; i < 8; ++i) {
-        Delay_Line* line = stage->lines[i];
-        const int32_t slot = line->write_index;
-        y[i] = line->data[slot];
-        line->data[slot] = vector[i];
-        line->write_index = slot + 1 == line->size ? 0 : slot + 1;
-    }
+    sorvel_exchange(stage, vector, y);
 
     const float shuffle[8] = { -y[1], y[0], y[2], y[4], y[7], y[5], -y[3], -y[6] };
     for (int j = 0; j < 8; ++j)
