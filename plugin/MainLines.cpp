@@ -66,10 +66,8 @@ void AudioPluginAudioProcessor::runMainLines(const ControlSources& s, SampleSign
     // A line's read depends on nothing written this sample (it reads before
     // its own write), so the eight heads read side by side first.
     float targets[8];
-    int32_t writers[8];
     setMainLineTargets(s, targets);
-    for (int k = 0; k < 8; ++k)
-        writers[k] = mainLines[k]->write_index;
+    const int32_t* writers = mainRings.write_index;
     float speeds[8];
     float outputs[8];
     ostrane::buffer_reader_bank_tracking_speeds(&mainReaders, writers, targets, speeds);
@@ -77,10 +75,9 @@ void AudioPluginAudioProcessor::runMainLines(const ControlSources& s, SampleSign
 
     float written[8];
     mixMainLineWrites(outputs, wetLevelSquared, signals, written);
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 8; ++k)
         lineOut[k] = outputs[k];
-        ostrane::delay_line_write(mainLines[k], written[k]);
-    }
+    ostrane::delay_line_lanes_write(&mainRings, written);
 
     const float q = wetLevelSquared * control(ControlSlot::lineMix);
     for (int channel = 0; channel < 2; ++channel) {

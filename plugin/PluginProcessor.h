@@ -8,6 +8,7 @@
 #include "ostrane/buffer_reader.h"
 #include "ostrane/buffer_reader_bank.h"
 #include "ostrane/delay_line.h"
+#include "ostrane/delay_line_lanes.h"
 #include "ostrane/memory.h"
 #include "ostrane/sorvel.h"
 
@@ -86,6 +87,7 @@ private:
     ostrane::Memory memory {};
     ostrane::Sorvel_Engine* engine = nullptr;    // diffusion engine inside the arena
     ostrane::Delay_Line* mainLines[8] = {};      // five seconds each, inside the arena
+    ostrane::Delay_Line_Lanes mainRings {};      // lane k writes main line k and keeps its write index
     float lineOut[8] = {};                       // latest output of each main line
     ostrane::Buffer_Reader_Bank mainReaders {};  // lane k reads main line k
     ostrane::Delay_Line* pitchLines[2] = {};     // one pitch line per channel, inside the arena

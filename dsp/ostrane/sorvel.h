@@ -16,6 +16,7 @@
 #include "ostrane/buffer_reader.h"
 #include "ostrane/buffer_reader_bank.h"
 #include "ostrane/delay_line.h"
+#include "ostrane/delay_line_lanes.h"
 #include "ostrane/memory.h"
 #include "ostrane/rounding.h"
 #include "ostrane/simd.h"
@@ -28,18 +29,11 @@ namespace ostrane {
 
 // One diffusion stage: eight lines, each delaying by its whole size, whose
 // outputs are shuffled, sign-flipped and mixed by an 8 x 8 Hadamard matrix.
-//
-// The stage drives its lines through its own copy of their rings, side by
-// side: every line is written exactly once per step, so the eight write
-// indices advance in one pass of lanes. The lines' headers keep their length,
-// size and samples; the stage's write_index stands in for theirs, which stays
-// at 0.
+// The stage reads and writes its lines side by side through `rings`.
 struct Sorvel {
     float shuffle[8];       // this step's shuffled line outputs, the input of the mix
     Delay_Line* lines[8];   // length == size: each line delays by exactly its size
-    float* data[8];         // lines[i]->data
-    int32_t size[8];        // lines[i]->size
-    int32_t write_index[8]; // slot of line i written next, 0 <= write_index < size
+    Delay_Line_Lanes rings; // lane i drives lines[i], whose write index it keeps
 };
 
 // 8 x 8 Hadamard matrix in Sylvester order: H[i][j] is -1 when i & j has an
@@ -68,6 +62,7 @@ struct Sorvel_Engine {
     float lfo_depth;                         // tap LFO depth, in units of 0.025 of each tap delay
     Sorvel* stages[sorvel_stage_count];      // run in order, base times 0.025 s doubling to 0.4 s
     Delay_Line* tap_lines[sorvel_tap_count]; // one per tap
+    Delay_Line_Lanes tap_rings;              // lane k writes tap line k and keeps its write index
     Buffer_Reader_Bank tap_readers;          // lane k reads tap line k
     float* tap_out;                          // 8 floats: the taps' latest reader outputs
     float* input;                            // 8 floats: the input pair spread over eight channels
@@ -77,8 +72,9 @@ struct Sorvel_Engine {
 };
 
 // Clears the stage and carves its eight lines, line 0 first, spread over
-// 1 .. 1 + seconds * sample_rate samples. A line that cannot be carved is left
-// null; the engine set-up checks for that.
+// 1 .. 1 + seconds * sample_rate samples, and binds them to the stage's rings.
+// A line that cannot be carved is left null, and the rings unbound; the
+// engine set-up checks for that.
 inline void sorvel_init(Sorvel* stage, Memory* memory, float sample_rate, float seconds) noexcept
 {
     for (float& value : stage->shuffle)
@@ -89,12 +85,12 @@ inline void sorvel_init(Sorvel* stage, Memory* memory, float sample_rate, float 
         // rounded to lo's precision, which decides lengths at high rates.
         const float lo = static_cast<float>(i) * eighth + 1.0f;
         const float length = lo + ((lo + eighth) - lo) * 0.97631067f;
-        Delay_Line* line = delay_line_create(memory, truncate_sample_count(length));
-        stage->lines[i] = line;
-        stage->data[i] = line != nullptr ? line->data : nullptr;
-        stage->size[i] = line != nullptr ? line->size : 0;
-        stage->write_index[i] = 0;
+        stage->lines[i] = delay_line_create(memory, truncate_sample_count(length));
     }
+    for (Delay_Line* line : stage->lines)
+        if (line == nullptr)
+            return;
+    delay_line_lanes_init(&stage->rings, stage->lines);
 }
 
 #if OSTRANE_SSE2
@@ -105,39 +101,13 @@ template <int lane> inline __m128 sorvel_broadcast(__m128 v) noexcept
 }
 #endif
 
-// Line i's output into y[i] and vector[i] written in its place, then every
-// write index one slot on around its ring. A stage line's length is its size,
-// so the sample `length` slots behind the write index is the one about to be
-// overwritten: read it, then write.
-inline void sorvel_exchange(Sorvel* stage, const float* vector, float* y) noexcept
-{
-    for (int i = 0; i < 8; ++i) {
-        float* slot = stage->data[i] + stage->write_index[i];
-        y[i] = *slot;
-        *slot = vector[i];
-    }
-#if OSTRANE_SSE2
-    for (int i = 0; i < 8; i += 4) {
-        // index + 1, or 0 where that reaches the size
-        __m128i* index = reinterpret_cast<__m128i*>(stage->write_index + i);
-        const __m128i next = _mm_add_epi32(_mm_loadu_si128(index), _mm_set1_epi32(1));
-        const __m128i size = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stage->size + i));
-        _mm_storeu_si128(index, _mm_andnot_si128(_mm_cmpeq_epi32(next, size), next));
-    }
-#else
-    for (int i = 0; i < 8; ++i) {
-        const int32_t next = stage->write_index[i] + 1;
-        stage->write_index[i] = next == stage->size[i] ? 0 : next;
-    }
-#endif
-}
-
 // One sample of the stage, in place: vector holds the stage input on entry
 // and the stage output on return.
 inline void sorvel_process(Sorvel* stage, float* vector) noexcept
 {
+    // A stage line's length is its size, so the sample it replaces is its output.
     float y[8];
-    sorvel_exchange(stage, vector, y);
+    delay_line_lanes_exchange(&stage->rings, vector, y);
 
     const float shuffle[8] = { -y[1], y[0], y[2], y[4], y[7], y[5], -y[3], -y[6] };
     for (int j = 0; j < 8; ++j)
@@ -226,6 +196,7 @@ inline Sorvel_Engine* sorvel_engine_init(Memory* memory, float sample_rate, floa
             return nullptr;
         engine->tap_gains[k] = 0.125f;
     }
+    delay_line_lanes_init(&engine->tap_rings, engine->tap_lines);
 
     buffer_reader_bank_init(&engine->tap_readers, engine->tap_lines, truncate_sample_count(0.02f * sample_rate));
 
@@ -338,12 +309,12 @@ inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
 
     // Each tap reads only its own line, which it writes first; so all eight
     // lines are written before the eight heads read side by side.
-    int32_t writers[sorvel_tap_count];
-    for (int k = 0; k < sorvel_tap_count; ++k) {
-        Delay_Line* line = engine->tap_lines[k];
-        delay_line_write(line, taps[k] * engine->tap_feedback + work[k]);
-        writers[k] = line->write_index;
-    }
+    float fed[sorvel_tap_count];
+    const float feedback = engine->tap_feedback;
+    for (int k = 0; k < sorvel_tap_count; ++k)
+        fed[k] = taps[k] * feedback + work[k];
+    delay_line_lanes_write(&engine->tap_rings, fed);
+    const int32_t* writers = engine->tap_rings.write_index;
 
     float targets[sorvel_tap_count];
     sorvel_tap_targets(engine, targets);
