@@ -153,8 +153,7 @@ void AudioPluginAudioProcessor::setSampleTargets(const ControlSources& s) noexce
     target[ControlSlot::resonance] = 5.0f + (5.0f + 5.0f * I4) * V[9];
 
     target[ControlSlot::lineWetLevel] = V[10];
-    for (int k = 0; k < 8; ++k)
-        target[ControlSlot::lineModDepth0 + 2 * k] = (static_cast<float>(mainLines[k]->length) * 0.025f) * I2;
+    setLineModulationDepthTargets(I2);
 
     // The makeup gain only changes with its parameter.
     if (s.makeupDecibels != lastMakeupDecibels) {
@@ -163,6 +162,31 @@ void AudioPluginAudioProcessor::setSampleTargets(const ControlSources& s) noexce
     }
     target[ControlSlot::makeupGain] = lastMakeupGain;
     target[ControlSlot::wetAmount] = s.wet;
+}
+
+// Each main line's modulation depth: 0.025 of its length, by intensity
+// squared. The depths sit in the even slots from lineModDepth0 on, between
+// the lines' feedback slots; with SSE2 four lines at once, lane by lane the
+// scalar arithmetic, and stored back interleaved with the feedback slots'
+// own values.
+void AudioPluginAudioProcessor::setLineModulationDepthTargets(float intensitySquared) noexcept
+{
+#if OSTRANE_SSE2
+    for (int base = 0; base < 8; base += 4) {
+        const __m128 length
+            = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mainLineLengths + base)));
+        const __m128 depth = _mm_mul_ps(_mm_mul_ps(length, _mm_set1_ps(0.025f)), _mm_set1_ps(intensitySquared));
+        // feedback k, depth k, feedback k + 1, depth k + 1, ...
+        float* slots = controlTargets + ControlSlot::lineFeedback0 + 2 * base;
+        const __m128 feedback = _mm_shuffle_ps(_mm_loadu_ps(slots), _mm_loadu_ps(slots + 4), _MM_SHUFFLE(2, 0, 2, 0));
+        _mm_storeu_ps(slots, _mm_unpacklo_ps(feedback, depth));
+        _mm_storeu_ps(slots + 4, _mm_unpackhi_ps(feedback, depth));
+    }
+#else
+    for (int k = 0; k < 8; ++k)
+        controlTargets[ControlSlot::lineModDepth0 + 2 * k]
+            = (static_cast<float>(mainLineLengths[k]) * 0.025f) * intensitySquared;
+#endif
 }
 
 // One smoothControl step of every slot evaluated this sample, into

@@ -46,16 +46,30 @@ void AudioPluginAudioProcessor::updateDelaySpreads(const BlockValues& block, flo
 }
 
 // Lengths never jump after the first sample: each moves one sample per sample
-// towards its target and, once there, alternates around it.
+// towards its target and, once there, alternates around it. With SSE2 four
+// lines at once, lane by lane the scalar step.
 void AudioPluginAudioProcessor::updateMainLineLengths() noexcept
 {
-    for (int k = 0; k < 8; ++k) {
-        int32_t& length = mainLines[k]->length;
-        if (firstSample)
-            length = static_cast<int32_t>(mainLineTargets[k]);
-        else
-            length += mainLineTargets[k] > static_cast<float>(length) ? 1 : -1;
+    int32_t* length = mainLineLengths;
+    if (firstSample) {
+        for (int k = 0; k < 8; ++k)
+            length[k] = static_cast<int32_t>(mainLineTargets[k]);
+        return;
     }
+#if OSTRANE_SSE2
+    for (int base = 0; base < 8; base += 4) {
+        auto* lanes = reinterpret_cast<__m128i*>(length + base);
+        const __m128i current = _mm_loadu_si128(lanes);
+        // All ones where the target lies above the length.
+        const __m128i above
+            = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(mainLineTargets + base), _mm_cvtepi32_ps(current)));
+        // length - 1, and 2 more where the target lies above
+        _mm_storeu_si128(lanes, _mm_sub_epi32(_mm_add_epi32(current, _mm_set1_epi32(-1)), _mm_add_epi32(above, above)));
+    }
+#else
+    for (int k = 0; k < 8; ++k)
+        length[k] += mainLineTargets[k] > static_cast<float>(length[k]) ? 1 : -1;
+#endif
 }
 
 void AudioPluginAudioProcessor::runMainLines(const ControlSources& s, SampleSignals& signals) noexcept
@@ -100,8 +114,8 @@ void AudioPluginAudioProcessor::setMainLineTargets(const ControlSources& s, floa
         const float* depthSlots = controlOutputs + ControlSlot::lineModDepth0 + 2 * base;
         const __m128 depth
             = _mm_shuffle_ps(_mm_loadu_ps(depthSlots), _mm_loadu_ps(depthSlots + 4), _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 length = _mm_cvtepi32_ps(_mm_setr_epi32(mainLines[base]->length, mainLines[base + 1]->length,
-            mainLines[base + 2]->length, mainLines[base + 3]->length));
+        const __m128 length
+            = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mainLineLengths + base)));
         const __m128 modulated = _mm_add_ps(
             _mm_mul_ps(_mm_mul_ps(depth, _mm_set1_ps(modulator)), _mm_loadu_ps(s.sourceValue + 11 + base)), length);
         const __m128 size = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mainReaders.size + base)));
@@ -112,7 +126,7 @@ void AudioPluginAudioProcessor::setMainLineTargets(const ControlSources& s, floa
     }
 #else
     for (int k = 0; k < 8; ++k) {
-        const float length = static_cast<float>(mainLines[k]->length);
+        const float length = static_cast<float>(mainLineLengths[k]);
         const float modulated
             = control(ControlSlot::lineModDepth0 + 2 * k) * modulator * s.sourceValue[11 + k] + length;
         const float size = static_cast<float>(mainReaders.size[k]);

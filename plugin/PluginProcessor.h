@@ -137,7 +137,8 @@ private:
     };
     static constexpr float notComputed = std::numeric_limits<float>::quiet_NaN();
     DelaySpreadInputs spreadInputs { notComputed, notComputed, notComputed, notComputed };
-    float mainLineTargets[8] = {}; // samples
+    float mainLineTargets[8] = {};   // samples
+    int32_t mainLineLengths[8] = {}; // each main line's delay before modulation, stepping toward its target
 
     void createParameters();
 
@@ -158,6 +159,7 @@ private:
     void readControlSources(const BlockValues& block, ControlSources& sources) const noexcept;
     void setConfigurationTargets() noexcept;
     void setSampleTargets(const ControlSources& sources) noexcept;
+    void setLineModulationDepthTargets(float intensitySquared) noexcept;
     float smoothControl(int slot, float target, const BlockValues& block) noexcept;
     void smoothControls(const BlockValues& block) noexcept;
     void applyEngineAndFilterControls(const BlockValues& block) noexcept;

@@ -106,6 +106,8 @@ bool AudioPluginAudioProcessor::buildArena(double sampleRate) noexcept
             return false;
     }
     ostrane::delay_line_lanes_init(&mainRings, mainLines);
+    for (int k = 0; k < 8; ++k)
+        mainLineLengths[k] = mainLines[k]->length;
     ostrane::buffer_reader_bank_init(&mainReaders, mainLines, mainWindow);
 
     const int32_t pitchLengths[2] = { juce::roundToInt(sampleRate), juce::roundToInt(1.34 * sampleRate) };

@@ -52,7 +52,7 @@ TEST(Preparation, SizesEverythingFromTheSampleRate)
         ASSERT_NE(probe.engine(), nullptr);
         for (int k = 0; k < 8; ++k) {
             EXPECT_EQ(probe.mainLine(k).size, c.mainLength);
-            EXPECT_EQ(probe.mainLine(k).length, c.mainLength);
+            EXPECT_EQ(probe.mainLineLength(k), c.mainLength);
             EXPECT_EQ(probe.mainWriteIndex(k), 0);
             EXPECT_EQ(probe.mainReader(k).window, c.mainWindow);
         }
