@@ -177,11 +177,13 @@ inline Ints fold_below_zero(Ints index, Ints size) noexcept
     return index + (less(index, splat(0)) & size);
 }
 
-// Lane k reads data[k][index[k]]: scalar loads into the lanes.
+// Lane k reads data[k][index[k]]: scalar loads into the lanes. The indices
+// lie inside the rings, so they are read unsigned, which spares widening
+// each with its sign.
 inline Floats gather(const float* const* data, Ints index) noexcept
 {
-    alignas(16) int32_t slots[group_lanes];
-    store(slots, index);
+    alignas(16) uint32_t slots[group_lanes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(slots), index.v);
     return { _mm_setr_ps(data[0][slots[0]], data[1][slots[1]], data[2][slots[2]], data[3][slots[3]]) };
 }
 
