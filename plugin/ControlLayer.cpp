@@ -143,9 +143,13 @@ void AudioPluginAudioProcessor::setSampleTargets(const ControlSources& s) noexce
     target[ControlSlot::pitchLfoRate] = c.pitchLfoOn * V[6] * (0.5f + 9.5f * I4);
     target[ControlSlot::pitchGain]
         = c.pitchOn * (1.0f - 0.5f * c.pitchFeedFromMix) * V[7] * (0.6f + 0.2f * I2 * s.warp);
-    for (int channel = 0; channel < 2; ++channel)
-        target[ControlSlot::tremoloGain0 + channel]
-            = tremoloGain(c.tremoloOn, s.modulatorValue[c.tremoloModulator[channel]], I2);
+    // Channels whose tremolos follow one modulator share its gain: the power
+    // is then taken once.
+    const float tremolo0 = tremoloGain(c.tremoloOn, s.modulatorValue[c.tremoloModulator[0]], I2);
+    target[ControlSlot::tremoloGain0] = tremolo0;
+    target[ControlSlot::tremoloGain0 + 1] = c.tremoloModulator[1] == c.tremoloModulator[0]
+        ? tremolo0
+        : tremoloGain(c.tremoloOn, s.modulatorValue[c.tremoloModulator[1]], I2);
 
     // Animate scales the cutoff's modulation twice, as it does the pad's.
     const float modulation = c.cutoffModulationOn ? s.animate * s.modulatorValue[c.cutoffModulator] : 0.0f;
