@@ -142,9 +142,9 @@ void AudioPluginAudioProcessor::setMainLineTargets(const ControlSources& s, floa
 void AudioPluginAudioProcessor::mixMainLineWrites(
     const float* outputs, float wetLevelSquared, const SampleSignals& signals, float* written) const noexcept
 {
-    float entries[16];
-    std::copy(lineOut, lineOut + 8, entries);
-    std::copy(outputs, outputs + 8, entries + 8);
+    // Entry i of the previous outputs followed by this sample's, read in
+    // place rather than copied into one array.
+    const auto entry = [this, outputs](int i) { return i < 8 ? lineOut[i] : outputs[i - 8]; };
     const float in0 = signals.channelIn[0];
     const float in1 = signals.channelIn[1];
     const float sum = (in0 + in1) * 0.5f;
@@ -155,8 +155,8 @@ void AudioPluginAudioProcessor::mixMainLineWrites(
         const __m128 cross
             = _mm_shuffle_ps(_mm_loadu_ps(crossSlots), _mm_loadu_ps(crossSlots + 4), _MM_SHUFFLE(2, 0, 2, 0));
         const auto routed = [&](const int* route) {
-            return _mm_setr_ps(entries[feedbackEntry(route, base)], entries[feedbackEntry(route, base + 1)],
-                entries[feedbackEntry(route, base + 2)], entries[feedbackEntry(route, base + 3)]);
+            return _mm_setr_ps(entry(feedbackEntry(route, base)), entry(feedbackEntry(route, base + 1)),
+                entry(feedbackEntry(route, base + 2)), entry(feedbackEntry(route, base + 3)));
         };
         const __m128 straight = routed(straightRoute);
         const __m128 feedback = _mm_add_ps(straight, _mm_mul_ps(_mm_sub_ps(routed(crossRoute), straight), cross));
@@ -172,8 +172,8 @@ void AudioPluginAudioProcessor::mixMainLineWrites(
 #else
     for (int k = 0; k < 8; ++k) {
         const float cross = control(ControlSlot::lineFeedback0 + 2 * k);
-        const float straight = entries[feedbackEntry(straightRoute, k)];
-        const float feedback = straight + (entries[feedbackEntry(crossRoute, k)] - straight) * cross;
+        const float straight = entry(feedbackEntry(straightRoute, k));
+        const float feedback = straight + (entry(feedbackEntry(crossRoute, k)) - straight) * cross;
         const float own = k % 2 == 0 ? in0 : in1;
         const float alternative = k % 2 == 0 ? sum : 0.0f;
         const float in = own + (alternative - own) * cross;
