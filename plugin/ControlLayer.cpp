@@ -204,7 +204,8 @@ void AudioPluginAudioProcessor::smoothControls(const BlockValues& block) noexcep
     const __m128 span = _mm_set1_ps(block.smoothingSpan);
     const __m128 sign = _mm_set1_ps(-0.0f);
     const __m128 band = _mm_set1_ps(0.001f);
-    for (int slot = 0; slot < evaluated; slot += 4) {
+    // Slots slot .. slot + 3; the states of the `idle` lanes stay as they are.
+    const auto stepGroup = [&](int slot, __m128 idle) {
         const __m128 target = _mm_loadu_ps(controlTargets + slot);
         const __m128 state = _mm_loadu_ps(smoothedControls + slot);
         const __m128 distance = _mm_andnot_ps(sign, _mm_sub_ps(target, state));
@@ -214,14 +215,18 @@ void AudioPluginAudioProcessor::smoothControls(const BlockValues& block) noexcep
         const __m128 step = _mm_div_ps(distance, span);
         const __m128 falling = _mm_andnot_ps(_mm_cmplt_ps(state, target), sign);
         const __m128 moved = _mm_add_ps(state, _mm_xor_ps(step, falling));
-        __m128 keep = snapped;
-        if (slot + 4 > evaluated) {
-            const __m128i lane = _mm_add_epi32(_mm_set1_epi32(slot), _mm_setr_epi32(0, 1, 2, 3));
-            keep = _mm_or_ps(keep, _mm_castsi128_ps(_mm_cmpgt_epi32(lane, _mm_set1_epi32(evaluated - 1))));
-        }
+        const __m128 keep = _mm_or_ps(snapped, idle);
         _mm_storeu_ps(smoothedControls + slot, _mm_or_ps(_mm_and_ps(keep, state), _mm_andnot_ps(keep, moved)));
         _mm_storeu_ps(controlOutputs + slot, _mm_or_ps(_mm_and_ps(snapped, target), _mm_andnot_ps(snapped, moved)));
-    }
+    };
+    // Every slot below the last group is evaluated in every block; in the
+    // last group, slots from `evaluated` on are idle.
+    constexpr int lastGroup = ControlSlot::count / 4 * 4;
+    static_assert(lastGroup < ControlSlot::pitchSpeed0 + 2, "the last group holds every slot a block may skip");
+    for (int slot = 0; slot < lastGroup; slot += 4)
+        stepGroup(slot, _mm_setzero_ps());
+    const __m128i lane = _mm_add_epi32(_mm_set1_epi32(lastGroup), _mm_setr_epi32(0, 1, 2, 3));
+    stepGroup(lastGroup, _mm_castsi128_ps(_mm_cmpgt_epi32(lane, _mm_set1_epi32(evaluated - 1))));
 #else
     for (int slot = 0; slot < evaluated; ++slot)
         controlOutputs[slot] = smoothControl(slot, controlTargets[slot], block);
