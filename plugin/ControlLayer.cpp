@@ -70,14 +70,6 @@ void AudioPluginAudioProcessor::readControlSources(const BlockValues& block, Con
     s.xModulated = clampUnit(s.x + 0.25f * s.modulatorValue[c.xModulator] * c.xModulationOn * a);
     s.yModulated = clampUnit(s.y + 0.25f * s.modulatorValue[c.yModulator] * c.yModulationOn * a);
 
-    // Only the first three macros drive any control.
-    for (int k = 0; k < 3; ++k) {
-        const float* coefficient = c.macroCoefficients + 4 * k;
-        const float pre = coefficient[0] + coefficient[1] * s.xModulated + coefficient[2] * s.yModulated
-            + std::max(coefficient[3], 0.5f) * s.modulatorValue[c.macroModulator[k]] * (1.0f + s.intensitySquared) * a;
-        s.macroValue[k] = c.macroSineShaping ? clampUnit(0.5f + 0.5f * std::sin(twoPi * pre)) : clampUnit(pre);
-    }
-
     // The eight source values, then the same eight inverted.
     float sourceTable[16] = {
         s.x,
@@ -93,6 +85,15 @@ void AudioPluginAudioProcessor::readControlSources(const BlockValues& block, Con
         sourceTable[8 + i] = 1.0f - sourceTable[i];
     for (int j = 0; j < 19; ++j)
         s.sourceValue[j] = sourceTable[sourceTableIndex[j]];
+
+    // Only the first three macros drive any control. They come last, so
+    // that little else is held across their sines.
+    for (int k = 0; k < 3; ++k) {
+        const float* coefficient = c.macroCoefficients + 4 * k;
+        const float pre = coefficient[0] + coefficient[1] * s.xModulated + coefficient[2] * s.yModulated
+            + std::max(coefficient[3], 0.5f) * s.modulatorValue[c.macroModulator[k]] * (1.0f + s.intensitySquared) * a;
+        s.macroValue[k] = c.macroSineShaping ? clampUnit(0.5f + 0.5f * std::sin(twoPi * pre)) : clampUnit(pre);
+    }
 }
 
 // The targets that follow the configuration alone.
