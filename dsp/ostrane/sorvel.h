@@ -222,11 +222,10 @@ inline void sorvel_engine_set_tap_delays(
     }
 }
 
-// Each tap's target delay this sample: its delay, pulled down by up to twice
-// its LFO depth, held within 0 .. its line's size. Tap k's sine runs at
-// 1 - 0.01 k times the LFO rate. With SSE2 four taps at once, lane by lane the
-// scalar arithmetic; the sines stay one scalar call per tap.
-inline void sorvel_tap_targets(const Sorvel_Engine* engine, float* targets) noexcept
+// The sine of each tap's LFO this sample: tap k's runs at 1 - 0.01 k times the
+// LFO rate. The angles are formed four taps at once with SSE2, lane by lane
+// the scalar arithmetic; the sines stay one scalar call per tap.
+inline void sorvel_tap_sines(const Sorvel_Engine* engine, float* sines) noexcept
 {
     // The phase is formed in float from the counter, so it coarsens as the
     // counter grows (past 2^24 samples the counter itself rounds): that
@@ -235,19 +234,31 @@ inline void sorvel_tap_targets(const Sorvel_Engine* engine, float* targets) noex
 #if OSTRANE_SSE2
     for (int base = 0; base < sorvel_tap_count; base += 4) {
         const __m128 tap = _mm_cvtepi32_ps(_mm_setr_epi32(base, base + 1, base + 2, base + 3));
-        const __m128 angle = _mm_mul_ps(
-            _mm_mul_ps(_mm_add_ps(_mm_mul_ps(tap, _mm_set1_ps(-0.01f)), _mm_set1_ps(1.0f)), _mm_set1_ps(phase)),
-            _mm_set1_ps(engine->lfo_rate));
-        alignas(16) float sines[4];
-        _mm_store_ps(sines, angle);
-        // sinf(+-0) is +-0: an LFO at rest, or at its first sample, needs no sine.
-        for (float& sine : sines)
-            sine = sine == 0.0f ? sine : std::sin(sine);
+        _mm_storeu_ps(sines + base,
+            _mm_mul_ps(
+                _mm_mul_ps(_mm_add_ps(_mm_mul_ps(tap, _mm_set1_ps(-0.01f)), _mm_set1_ps(1.0f)), _mm_set1_ps(phase)),
+                _mm_set1_ps(engine->lfo_rate)));
+    }
+#else
+    for (int k = 0; k < sorvel_tap_count; ++k)
+        sines[k] = ((static_cast<float>(k) * -0.01f + 1.0f) * phase) * engine->lfo_rate;
+#endif
+    // sinf(+-0) is +-0: an LFO at rest, or at its first sample, needs no sine.
+    for (int k = 0; k < sorvel_tap_count; ++k)
+        sines[k] = sines[k] == 0.0f ? sines[k] : std::sin(sines[k]);
+}
 
+// Each tap's target delay this sample from its LFO's sine: its delay, pulled
+// down by up to twice its LFO depth, held within 0 .. its line's size. With
+// SSE2 four taps at once, lane by lane the scalar arithmetic.
+inline void sorvel_tap_targets(const Sorvel_Engine* engine, const float* sines, float* targets) noexcept
+{
+#if OSTRANE_SSE2
+    for (int base = 0; base < sorvel_tap_count; base += 4) {
         const __m128 delay
             = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(engine->tap_delays + base)));
         const __m128 depth = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(engine->lfo_depth), delay), _mm_set1_ps(0.025f));
-        const __m128 target = _mm_add_ps(_mm_sub_ps(delay, depth), _mm_mul_ps(_mm_load_ps(sines), depth));
+        const __m128 target = _mm_add_ps(_mm_sub_ps(delay, depth), _mm_mul_ps(_mm_loadu_ps(sines + base), depth));
         const __m128 size
             = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(engine->tap_readers.size + base)));
         // target < 0 ? 0 : (target > size ? size : target)
@@ -259,10 +270,7 @@ inline void sorvel_tap_targets(const Sorvel_Engine* engine, float* targets) noex
     for (int k = 0; k < sorvel_tap_count; ++k) {
         const float delay = static_cast<float>(engine->tap_delays[k]);
         const float depth = (engine->lfo_depth * delay) * 0.025f;
-        const float angle = ((static_cast<float>(k) * -0.01f + 1.0f) * phase) * engine->lfo_rate;
-        // sinf(+-0) is +-0: an LFO at rest, or at its first sample, needs no sine.
-        const float sine = angle == 0.0f ? angle : std::sin(angle);
-        const float target = (delay - depth) + sine * depth;
+        const float target = (delay - depth) + sines[k] * depth;
         const float size = static_cast<float>(engine->tap_readers.size[k]);
         targets[k] = target < 0.0f ? 0.0f : (target > size ? size : target);
     }
@@ -273,6 +281,10 @@ inline void sorvel_tap_targets(const Sorvel_Engine* engine, float* targets) noex
 // in mono) and the output pair on return.
 inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
 {
+    // The taps' sines come first: nothing else is yet held across their calls.
+    float sines[sorvel_tap_count];
+    sorvel_tap_sines(engine, sines);
+
     // The eight-float vectors are worked on in locals, which the compiler can
     // keep in registers (it cannot tell the arena's vectors from the lines),
     // and stored back into the record once they are final.
@@ -317,7 +329,7 @@ inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
     const int32_t* writers = engine->tap_rings.write_index;
 
     float targets[sorvel_tap_count];
-    sorvel_tap_targets(engine, targets);
+    sorvel_tap_targets(engine, sines, targets);
 
     float speeds[sorvel_tap_count];
     buffer_reader_bank_tracking_speeds(&engine->tap_readers, writers, targets, speeds);
