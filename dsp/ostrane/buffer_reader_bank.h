@@ -160,6 +160,10 @@ inline int mask_bits(Floats a) noexcept
 {
     return _mm_movemask_ps(a.v);
 }
+inline int mask_bits(Ints a) noexcept
+{
+    return _mm_movemask_ps(_mm_castsi128_ps(a.v));
+}
 
 inline Floats select(Floats mask, Floats if_set, Floats if_clear) noexcept
 {
@@ -185,6 +189,22 @@ inline Floats gather(const float* const* data, Ints index) noexcept
     alignas(16) uint32_t slots[group_lanes];
     _mm_store_si128(reinterpret_cast<__m128i*>(slots), index.v);
     return { _mm_setr_ps(data[0][slots[0]], data[1][slots[1]], data[2][slots[2]], data[3][slots[3]]) };
+}
+
+// Lane k's samples at index[k] and index[k] + 1 into first and second: one
+// eight-byte load per lane. The caller makes sure that every pair lies
+// inside its ring.
+inline void gather_pairs(const float* const* data, Ints index, Floats& first, Floats& second) noexcept
+{
+    alignas(16) uint32_t slots[group_lanes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(slots), index.v);
+    const auto pair = [&](int k) {
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data[k] + slots[k])));
+    };
+    const __m128 low = _mm_unpacklo_ps(pair(0), pair(1));  // first 0, first 1, second 0, second 1
+    const __m128 high = _mm_unpacklo_ps(pair(2), pair(3)); // first 2, first 3, second 2, second 3
+    first = { _mm_movelh_ps(low, high) };
+    second = { _mm_movehl_ps(high, low) };
 }
 
 // The lanes of one group while they step: their last four crossfaded
@@ -237,9 +257,17 @@ inline void step_resting(const float* const* data, Ints size, Ints writer, Group
     do {
         const Floats dist = to_floats(fold_below_zero(writer - g.head, size));
         Ints next = g.head + splat(1);
-        next = and_not(equal(next, size), next);
-        const Floats a = gather(data, g.head);
-        const Floats b = gather(data, next);
+        const Ints wraps = equal(next, size);
+        Floats a, b;
+        // The head's slot and the next one side by side, unless a head
+        // stands on the last slot of its ring.
+        if (mask_bits(wraps) == 0) {
+            gather_pairs(data, g.head, a, b);
+        } else {
+            next = and_not(wraps, next);
+            a = gather(data, g.head);
+            b = gather(data, next);
+        }
         // Always the full blend, as the single head: b + (a - b) is not exactly a.
         record_step(g, b + (a - b) * (greater_equal(dist, one) & one), next);
     } while (g.stepping != 0);
