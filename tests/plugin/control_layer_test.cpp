@@ -136,8 +136,7 @@ TEST(ControlLayer, OnePassStepsEverySlotBitForBitAsTheSingleStep)
 {
     // Inside and outside the snap band, targets of 0 and -0, states above,
     // below and on their targets, negative and tiny values.
-    const float values[]
-        = { 0.0f, -0.0f, 1.0f, 0.5f, 0.4996f, 0.50049f, -3.0f, -3.001f, 20000.0f, 1e-38f, 0.001f, 15.0f };
+    const float values[] = { 0.0f, -0.0f, 1.0f, 0.5f, 0.4996f, 0.50049f, -3.0f, -3.001f, 20000.0f, 1e-38f, 0.001f, 15.0f };
     constexpr int valueCount = static_cast<int>(std::size(values));
     AudioPluginAudioProcessor processor;
     prepare(processor, 48000.0);
