@@ -70,14 +70,6 @@ void AudioPluginAudioProcessor::readControlSources(const BlockValues& block, Con
     s.xModulated = clampUnit(s.x + 0.25f * s.modulatorValue[c.xModulator] * c.xModulationOn * a);
     s.yModulated = clampUnit(s.y + 0.25f * s.modulatorValue[c.yModulator] * c.yModulationOn * a);
 
-    // Only the first three macros drive any control.
-    for (int k = 0; k < 3; ++k) {
-        const float* coefficient = c.macroCoefficients + 4 * k;
-        const float pre = coefficient[0] + coefficient[1] * s.xModulated + coefficient[2] * s.yModulated
-            + std::max(coefficient[3], 0.5f) * s.modulatorValue[c.macroModulator[k]] * (1.0f + s.intensitySquared) * a;
-        s.macroValue[k] = c.macroSineShaping ? clampUnit(0.5f + 0.5f * std::sin(twoPi * pre)) : clampUnit(pre);
-    }
-
     // The eight source values, then the same eight inverted.
     float sourceTable[16] = {
         s.x,
@@ -93,6 +85,15 @@ void AudioPluginAudioProcessor::readControlSources(const BlockValues& block, Con
         sourceTable[8 + i] = 1.0f - sourceTable[i];
     for (int j = 0; j < 19; ++j)
         s.sourceValue[j] = sourceTable[sourceTableIndex[j]];
+
+    // Only the first three macros drive any control. They come last, so
+    // that little else is held across their sines.
+    for (int k = 0; k < 3; ++k) {
+        const float* coefficient = c.macroCoefficients + 4 * k;
+        const float pre = coefficient[0] + coefficient[1] * s.xModulated + coefficient[2] * s.yModulated
+            + std::max(coefficient[3], 0.5f) * s.modulatorValue[c.macroModulator[k]] * (1.0f + s.intensitySquared) * a;
+        s.macroValue[k] = c.macroSineShaping ? clampUnit(0.5f + 0.5f * std::sin(twoPi * pre)) : clampUnit(pre);
+    }
 }
 
 // The targets that follow the configuration alone.
@@ -143,9 +144,13 @@ void AudioPluginAudioProcessor::setSampleTargets(const ControlSources& s) noexce
     target[ControlSlot::pitchLfoRate] = c.pitchLfoOn * V[6] * (0.5f + 9.5f * I4);
     target[ControlSlot::pitchGain]
         = c.pitchOn * (1.0f - 0.5f * c.pitchFeedFromMix) * V[7] * (0.6f + 0.2f * I2 * s.warp);
-    for (int channel = 0; channel < 2; ++channel)
-        target[ControlSlot::tremoloGain0 + channel]
-            = tremoloGain(c.tremoloOn, s.modulatorValue[c.tremoloModulator[channel]], I2);
+    // Channels whose tremolos follow one modulator share its gain: the power
+    // is then taken once.
+    const float tremolo0 = tremoloGain(c.tremoloOn, s.modulatorValue[c.tremoloModulator[0]], I2);
+    target[ControlSlot::tremoloGain0] = tremolo0;
+    target[ControlSlot::tremoloGain0 + 1] = c.tremoloModulator[1] == c.tremoloModulator[0]
+        ? tremolo0
+        : tremoloGain(c.tremoloOn, s.modulatorValue[c.tremoloModulator[1]], I2);
 
     // Animate scales the cutoff's modulation twice, as it does the pad's.
     const float modulation = c.cutoffModulationOn ? s.animate * s.modulatorValue[c.cutoffModulator] : 0.0f;
@@ -153,8 +158,7 @@ void AudioPluginAudioProcessor::setSampleTargets(const ControlSources& s) noexce
     target[ControlSlot::resonance] = 5.0f + (5.0f + 5.0f * I4) * V[9];
 
     target[ControlSlot::lineWetLevel] = V[10];
-    for (int k = 0; k < 8; ++k)
-        target[ControlSlot::lineModDepth0 + 2 * k] = (static_cast<float>(mainLines[k]->length) * 0.025f) * I2;
+    setLineModulationDepthTargets(I2);
 
     // The makeup gain only changes with its parameter.
     if (s.makeupDecibels != lastMakeupDecibels) {
@@ -163,6 +167,31 @@ void AudioPluginAudioProcessor::setSampleTargets(const ControlSources& s) noexce
     }
     target[ControlSlot::makeupGain] = lastMakeupGain;
     target[ControlSlot::wetAmount] = s.wet;
+}
+
+// Each main line's modulation depth: 0.025 of its length, by intensity
+// squared. The depths sit in the even slots from lineModDepth0 on, between
+// the lines' feedback slots; with SSE2 four lines at once, lane by lane the
+// scalar arithmetic, and stored back interleaved with the feedback slots'
+// own values.
+void AudioPluginAudioProcessor::setLineModulationDepthTargets(float intensitySquared) noexcept
+{
+#if OSTRANE_SSE2
+    for (int base = 0; base < 8; base += 4) {
+        const __m128 length
+            = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mainLineLengths + base)));
+        const __m128 depth = _mm_mul_ps(_mm_mul_ps(length, _mm_set1_ps(0.025f)), _mm_set1_ps(intensitySquared));
+        // feedback k, depth k, feedback k + 1, depth k + 1, ...
+        float* slots = controlTargets + ControlSlot::lineFeedback0 + 2 * base;
+        const __m128 feedback = _mm_shuffle_ps(_mm_loadu_ps(slots), _mm_loadu_ps(slots + 4), _MM_SHUFFLE(2, 0, 2, 0));
+        _mm_storeu_ps(slots, _mm_unpacklo_ps(feedback, depth));
+        _mm_storeu_ps(slots + 4, _mm_unpackhi_ps(feedback, depth));
+    }
+#else
+    for (int k = 0; k < 8; ++k)
+        controlTargets[ControlSlot::lineModDepth0 + 2 * k]
+            = (static_cast<float>(mainLineLengths[k]) * 0.025f) * intensitySquared;
+#endif
 }
 
 // One smoothControl step of every slot evaluated this sample, into
@@ -176,7 +205,8 @@ void AudioPluginAudioProcessor::smoothControls(const BlockValues& block) noexcep
     const __m128 span = _mm_set1_ps(block.smoothingSpan);
     const __m128 sign = _mm_set1_ps(-0.0f);
     const __m128 band = _mm_set1_ps(0.001f);
-    for (int slot = 0; slot < evaluated; slot += 4) {
+    // Slots slot .. slot + 3; the states of the `idle` lanes stay as they are.
+    const auto stepGroup = [&](int slot, __m128 idle) {
         const __m128 target = _mm_loadu_ps(controlTargets + slot);
         const __m128 state = _mm_loadu_ps(smoothedControls + slot);
         const __m128 distance = _mm_andnot_ps(sign, _mm_sub_ps(target, state));
@@ -186,14 +216,18 @@ void AudioPluginAudioProcessor::smoothControls(const BlockValues& block) noexcep
         const __m128 step = _mm_div_ps(distance, span);
         const __m128 falling = _mm_andnot_ps(_mm_cmplt_ps(state, target), sign);
         const __m128 moved = _mm_add_ps(state, _mm_xor_ps(step, falling));
-        __m128 keep = snapped;
-        if (slot + 4 > evaluated) {
-            const __m128i lane = _mm_add_epi32(_mm_set1_epi32(slot), _mm_setr_epi32(0, 1, 2, 3));
-            keep = _mm_or_ps(keep, _mm_castsi128_ps(_mm_cmpgt_epi32(lane, _mm_set1_epi32(evaluated - 1))));
-        }
+        const __m128 keep = _mm_or_ps(snapped, idle);
         _mm_storeu_ps(smoothedControls + slot, _mm_or_ps(_mm_and_ps(keep, state), _mm_andnot_ps(keep, moved)));
         _mm_storeu_ps(controlOutputs + slot, _mm_or_ps(_mm_and_ps(snapped, target), _mm_andnot_ps(snapped, moved)));
-    }
+    };
+    // Every slot below the last group is evaluated in every block; in the
+    // last group, slots from `evaluated` on are idle.
+    constexpr int lastGroup = ControlSlot::count / 4 * 4;
+    static_assert(lastGroup < ControlSlot::pitchSpeed0 + 2, "the last group holds every slot a block may skip");
+    for (int slot = 0; slot < lastGroup; slot += 4)
+        stepGroup(slot, _mm_setzero_ps());
+    const __m128i lane = _mm_add_epi32(_mm_set1_epi32(lastGroup), _mm_setr_epi32(0, 1, 2, 3));
+    stepGroup(lastGroup, _mm_castsi128_ps(_mm_cmpgt_epi32(lane, _mm_set1_epi32(evaluated - 1))));
 #else
     for (int slot = 0; slot < evaluated; ++slot)
         controlOutputs[slot] = smoothControl(slot, controlTargets[slot], block);

@@ -67,22 +67,24 @@ struct BlockValues {
     }
 };
 
-// The parameters and modulation sources of one sample.
+// The parameters and modulation sources of one sample. readControlSources
+// sets every field; the record has no initial values of its own, so that the
+// sample loop does not clear it first each sample.
 struct ControlSources {
-    float animate = 0.0f;
-    float intensity = 0.0f;
-    float intensitySquared = 0.0f;
-    float intensityFourth = 0.0f;
-    float x = 0.0f;
-    float y = 0.0f;
-    float warp = 0.0f;
-    float wet = 0.0f;
-    float makeupDecibels = 0.0f;
-    float modulatorValue[6] = {}; // already scaled by animate
-    float xModulated = 0.0f;
-    float yModulated = 0.0f;
-    float macroValue[3] = {};
-    float sourceValue[19] = {};
+    float animate;
+    float intensity;
+    float intensitySquared;
+    float intensityFourth;
+    float x;
+    float y;
+    float warp;
+    float wet;
+    float makeupDecibels;
+    float modulatorValue[6]; // already scaled by animate
+    float xModulated;
+    float yModulated;
+    float macroValue[3];
+    float sourceValue[19];
 };
 
 // The signals one sample hands from stage to stage, per channel.

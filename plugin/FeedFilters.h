@@ -69,7 +69,10 @@ public:
         __m128 x = _mm_setr_ps(left, right, 0.0f, 0.0f);
         __m128 output = _mm_add_ps(_mm_mul_ps(load(dcB0), x), load(dcState));
         store(dcState, snapped(_mm_sub_ps(_mm_mul_ps(load(dcB1), x), _mm_mul_ps(load(dcA1), output))));
-        for (int i = 0; i < count; ++i) {
+        // The section count read once: the compiler cannot tell it from the
+        // states stored in the loop.
+        const int sectionCount = count;
+        for (int i = 0; i < sectionCount; ++i) {
             Section& s = sections[i];
             x = output;
             output = _mm_add_ps(_mm_mul_ps(load(s.b0), x), load(s.state1));
@@ -139,12 +142,11 @@ private:
 
     static __m128 snapped(__m128 state) noexcept
     {
-        // Kept only where state < -1e-8 or state > 1e-8; ordered compares are
-        // false for NaN, so NaN becomes 0 as well.
-        const __m128 limit = _mm_set1_ps(1.0e-8f);
-        const __m128 keep
-            = _mm_or_ps(_mm_cmplt_ps(state, _mm_sub_ps(_mm_setzero_ps(), limit)), _mm_cmpgt_ps(state, limit));
-        return _mm_and_ps(state, keep);
+        // Kept only where state < -1e-8 or state > 1e-8, that is where
+        // |state| > 1e-8; ordered compares are false for NaN, so NaN becomes
+        // 0 as well.
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), state);
+        return _mm_and_ps(state, _mm_cmpgt_ps(magnitude, _mm_set1_ps(1.0e-8f)));
     }
 #endif
 

@@ -46,16 +46,30 @@ void AudioPluginAudioProcessor::updateDelaySpreads(const BlockValues& block, flo
 }
 
 // Lengths never jump after the first sample: each moves one sample per sample
-// towards its target and, once there, alternates around it.
+// towards its target and, once there, alternates around it. With SSE2 four
+// lines at once, lane by lane the scalar step.
 void AudioPluginAudioProcessor::updateMainLineLengths() noexcept
 {
-    for (int k = 0; k < 8; ++k) {
-        int32_t& length = mainLines[k]->length;
-        if (firstSample)
-            length = static_cast<int32_t>(mainLineTargets[k]);
-        else
-            length += mainLineTargets[k] > static_cast<float>(length) ? 1 : -1;
+    int32_t* length = mainLineLengths;
+    if (firstSample) {
+        for (int k = 0; k < 8; ++k)
+            length[k] = static_cast<int32_t>(mainLineTargets[k]);
+        return;
     }
+#if OSTRANE_SSE2
+    for (int base = 0; base < 8; base += 4) {
+        auto* lanes = reinterpret_cast<__m128i*>(length + base);
+        const __m128i current = _mm_loadu_si128(lanes);
+        // All ones where the target lies above the length.
+        const __m128i above
+            = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(mainLineTargets + base), _mm_cvtepi32_ps(current)));
+        // length - 1, and 2 more where the target lies above
+        _mm_storeu_si128(lanes, _mm_sub_epi32(_mm_add_epi32(current, _mm_set1_epi32(-1)), _mm_add_epi32(above, above)));
+    }
+#else
+    for (int k = 0; k < 8; ++k)
+        length[k] += mainLineTargets[k] > static_cast<float>(length[k]) ? 1 : -1;
+#endif
 }
 
 void AudioPluginAudioProcessor::runMainLines(const ControlSources& s, SampleSignals& signals) noexcept
@@ -66,10 +80,8 @@ void AudioPluginAudioProcessor::runMainLines(const ControlSources& s, SampleSign
     // A line's read depends on nothing written this sample (it reads before
     // its own write), so the eight heads read side by side first.
     float targets[8];
-    int32_t writers[8];
     setMainLineTargets(s, targets);
-    for (int k = 0; k < 8; ++k)
-        writers[k] = mainLines[k]->write_index;
+    const int32_t* writers = mainRings.write_index;
     float speeds[8];
     float outputs[8];
     ostrane::buffer_reader_bank_tracking_speeds(&mainReaders, writers, targets, speeds);
@@ -77,10 +89,9 @@ void AudioPluginAudioProcessor::runMainLines(const ControlSources& s, SampleSign
 
     float written[8];
     mixMainLineWrites(outputs, wetLevelSquared, signals, written);
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 8; ++k)
         lineOut[k] = outputs[k];
-        ostrane::delay_line_write(mainLines[k], written[k]);
-    }
+    ostrane::delay_line_lanes_write(&mainRings, written);
 
     const float q = wetLevelSquared * control(ControlSlot::lineMix);
     for (int channel = 0; channel < 2; ++channel) {
@@ -103,8 +114,8 @@ void AudioPluginAudioProcessor::setMainLineTargets(const ControlSources& s, floa
         const float* depthSlots = controlOutputs + ControlSlot::lineModDepth0 + 2 * base;
         const __m128 depth
             = _mm_shuffle_ps(_mm_loadu_ps(depthSlots), _mm_loadu_ps(depthSlots + 4), _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 length = _mm_cvtepi32_ps(_mm_setr_epi32(mainLines[base]->length, mainLines[base + 1]->length,
-            mainLines[base + 2]->length, mainLines[base + 3]->length));
+        const __m128 length
+            = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mainLineLengths + base)));
         const __m128 modulated = _mm_add_ps(
             _mm_mul_ps(_mm_mul_ps(depth, _mm_set1_ps(modulator)), _mm_loadu_ps(s.sourceValue + 11 + base)), length);
         const __m128 size = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mainReaders.size + base)));
@@ -115,7 +126,7 @@ void AudioPluginAudioProcessor::setMainLineTargets(const ControlSources& s, floa
     }
 #else
     for (int k = 0; k < 8; ++k) {
-        const float length = static_cast<float>(mainLines[k]->length);
+        const float length = static_cast<float>(mainLineLengths[k]);
         const float modulated
             = control(ControlSlot::lineModDepth0 + 2 * k) * modulator * s.sourceValue[11 + k] + length;
         const float size = static_cast<float>(mainReaders.size[k]);
@@ -131,9 +142,9 @@ void AudioPluginAudioProcessor::setMainLineTargets(const ControlSources& s, floa
 void AudioPluginAudioProcessor::mixMainLineWrites(
     const float* outputs, float wetLevelSquared, const SampleSignals& signals, float* written) const noexcept
 {
-    float entries[16];
-    std::copy(lineOut, lineOut + 8, entries);
-    std::copy(outputs, outputs + 8, entries + 8);
+    // Entry i of the previous outputs followed by this sample's, read in
+    // place rather than copied into one array.
+    const auto entry = [this, outputs](int i) { return i < 8 ? lineOut[i] : outputs[i - 8]; };
     const float in0 = signals.channelIn[0];
     const float in1 = signals.channelIn[1];
     const float sum = (in0 + in1) * 0.5f;
@@ -144,8 +155,8 @@ void AudioPluginAudioProcessor::mixMainLineWrites(
         const __m128 cross
             = _mm_shuffle_ps(_mm_loadu_ps(crossSlots), _mm_loadu_ps(crossSlots + 4), _MM_SHUFFLE(2, 0, 2, 0));
         const auto routed = [&](const int* route) {
-            return _mm_setr_ps(entries[feedbackEntry(route, base)], entries[feedbackEntry(route, base + 1)],
-                entries[feedbackEntry(route, base + 2)], entries[feedbackEntry(route, base + 3)]);
+            return _mm_setr_ps(entry(feedbackEntry(route, base)), entry(feedbackEntry(route, base + 1)),
+                entry(feedbackEntry(route, base + 2)), entry(feedbackEntry(route, base + 3)));
         };
         const __m128 straight = routed(straightRoute);
         const __m128 feedback = _mm_add_ps(straight, _mm_mul_ps(_mm_sub_ps(routed(crossRoute), straight), cross));
@@ -161,8 +172,8 @@ void AudioPluginAudioProcessor::mixMainLineWrites(
 #else
     for (int k = 0; k < 8; ++k) {
         const float cross = control(ControlSlot::lineFeedback0 + 2 * k);
-        const float straight = entries[feedbackEntry(straightRoute, k)];
-        const float feedback = straight + (entries[feedbackEntry(crossRoute, k)] - straight) * cross;
+        const float straight = entry(feedbackEntry(straightRoute, k));
+        const float feedback = straight + (entry(feedbackEntry(crossRoute, k)) - straight) * cross;
         const float own = k % 2 == 0 ? in0 : in1;
         const float alternative = k % 2 == 0 ? sum : 0.0f;
         const float in = own + (alternative - own) * cross;

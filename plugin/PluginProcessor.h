@@ -8,6 +8,7 @@
 #include "ostrane/buffer_reader.h"
 #include "ostrane/buffer_reader_bank.h"
 #include "ostrane/delay_line.h"
+#include "ostrane/delay_line_lanes.h"
 #include "ostrane/memory.h"
 #include "ostrane/sorvel.h"
 
@@ -86,6 +87,7 @@ private:
     ostrane::Memory memory {};
     ostrane::Sorvel_Engine* engine = nullptr;    // diffusion engine inside the arena
     ostrane::Delay_Line* mainLines[8] = {};      // five seconds each, inside the arena
+    ostrane::Delay_Line_Lanes mainRings {};      // lane k writes main line k and keeps its write index
     float lineOut[8] = {};                       // latest output of each main line
     ostrane::Buffer_Reader_Bank mainReaders {};  // lane k reads main line k
     ostrane::Delay_Line* pitchLines[2] = {};     // one pitch line per channel, inside the arena
@@ -135,7 +137,8 @@ private:
     };
     static constexpr float notComputed = std::numeric_limits<float>::quiet_NaN();
     DelaySpreadInputs spreadInputs { notComputed, notComputed, notComputed, notComputed };
-    float mainLineTargets[8] = {}; // samples
+    float mainLineTargets[8] = {};   // samples
+    int32_t mainLineLengths[8] = {}; // each main line's delay before modulation, stepping toward its target
 
     void createParameters();
 
@@ -156,6 +159,7 @@ private:
     void readControlSources(const BlockValues& block, ControlSources& sources) const noexcept;
     void setConfigurationTargets() noexcept;
     void setSampleTargets(const ControlSources& sources) noexcept;
+    void setLineModulationDepthTargets(float intensitySquared) noexcept;
     float smoothControl(int slot, float target, const BlockValues& block) noexcept;
     void smoothControls(const BlockValues& block) noexcept;
     void applyEngineAndFilterControls(const BlockValues& block) noexcept;

@@ -65,6 +65,7 @@ void AudioPluginAudioProcessor::freeArena() noexcept
     engine = nullptr;
     for (auto*& line : mainLines)
         line = nullptr;
+    mainRings = {};
     mainReaders = {};
     for (auto*& line : pitchLines)
         line = nullptr;
@@ -104,6 +105,9 @@ bool AudioPluginAudioProcessor::buildArena(double sampleRate) noexcept
         if (mainLines[k] == nullptr)
             return false;
     }
+    ostrane::delay_line_lanes_init(&mainRings, mainLines);
+    for (int k = 0; k < 8; ++k)
+        mainLineLengths[k] = mainLines[k]->length;
     ostrane::buffer_reader_bank_init(&mainReaders, mainLines, mainWindow);
 
     const int32_t pitchLengths[2] = { juce::roundToInt(sampleRate), juce::roundToInt(1.34 * sampleRate) };

@@ -46,15 +46,3 @@ void SeededFilter::setResonance(float resonance) noexcept
         updateCoefficients();
     }
 }
-
-SeededFilter::Responses SeededFilter::process(int channel, float input) noexcept
-{
-    float& state1 = s1[channel];
-    float& state2 = s2[channel];
-    const float highpass = h * ((input - (R2 + g) * state1) - state2);
-    const float bandpass = state1 + g * highpass;
-    state1 = g * highpass + bandpass;
-    const float lowpass = state2 + g * bandpass;
-    state2 = g * bandpass + lowpass;
-    return { highpass, bandpass, lowpass };
-}

@@ -36,5 +36,16 @@ struct SeededFilter {
     // Applies a new resonance when it moved by more than 0.0001.
     void setResonance(float resonance) noexcept;
 
-    Responses process(int channel, float input) noexcept;
+    // One sample of one channel. Runs twice per sample, hence inline.
+    Responses process(int channel, float input) noexcept
+    {
+        float& state1 = s1[channel];
+        float& state2 = s2[channel];
+        const float highpass = h * ((input - (R2 + g) * state1) - state2);
+        const float bandpass = state1 + g * highpass;
+        state1 = g * highpass + bandpass;
+        const float lowpass = state2 + g * bandpass;
+        state2 = g * bandpass + lowpass;
+        return { highpass, bandpass, lowpass };
+    }
 };

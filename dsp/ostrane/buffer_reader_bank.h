@@ -160,6 +160,10 @@ inline int mask_bits(Floats a) noexcept
 {
     return _mm_movemask_ps(a.v);
 }
+inline int mask_bits(Ints a) noexcept
+{
+    return _mm_movemask_ps(_mm_castsi128_ps(a.v));
+}
 
 inline Floats select(Floats mask, Floats if_set, Floats if_clear) noexcept
 {
@@ -177,102 +181,183 @@ inline Ints fold_below_zero(Ints index, Ints size) noexcept
     return index + (less(index, splat(0)) & size);
 }
 
-// Lane k reads data[k][index[k]]: scalar loads into the lanes.
+// Lane k reads data[k][index[k]]: scalar loads into the lanes. The indices
+// lie inside the rings, so they are read unsigned, which spares widening
+// each with its sign.
 inline Floats gather(const float* const* data, Ints index) noexcept
 {
-    alignas(16) int32_t slots[group_lanes];
-    store(slots, index);
+    alignas(16) uint32_t slots[group_lanes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(slots), index.v);
     return { _mm_setr_ps(data[0][slots[0]], data[1][slots[1]], data[2][slots[2]], data[3][slots[3]]) };
+}
+
+// Lane k's samples at index[k] and index[k] + 1 into first and second: one
+// eight-byte load per lane. The caller makes sure that every pair lies
+// inside its ring.
+inline void gather_pairs(const float* const* data, Ints index, Floats& first, Floats& second) noexcept
+{
+    alignas(16) uint32_t slots[group_lanes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(slots), index.v);
+    const auto pair = [&](int k) {
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data[k] + slots[k])));
+    };
+    const __m128 low = _mm_unpacklo_ps(pair(0), pair(1));  // first 0, first 1, second 0, second 1
+    const __m128 high = _mm_unpacklo_ps(pair(2), pair(3)); // first 2, first 3, second 2, second 3
+    first = { _mm_movelh_ps(low, high) };
+    second = { _mm_movehl_ps(high, low) };
+}
+
+// The lanes of one group while they step: their last four crossfaded
+// samples, oldest first, head, accumulator and which of them take a step in
+// the current round.
+struct Group_Heads {
+    Floats y[4];
+    Ints head;
+    Floats accumulator;
+    Floats active; // all ones where accumulator >= 1
+    int stepping;  // mask_bits(active)
+};
+
+// Records one round: the stepping lanes take `faded` as their newest sample,
+// move to `moved` and spend one slot of their accumulator.
+inline void record_step(Group_Heads& g, Floats faded, Ints moved) noexcept
+{
+    const Floats one = splat(1.0f);
+    constexpr int all_lanes = (1 << group_lanes) - 1;
+    // Usually every lane steps once; only rounds that some lanes sit out
+    // need the masks.
+    if (g.stepping == all_lanes) {
+        g.y[0] = g.y[1];
+        g.y[1] = g.y[2];
+        g.y[2] = g.y[3];
+        g.y[3] = faded;
+        g.head = moved;
+        g.accumulator = g.accumulator - one;
+    } else {
+        g.y[0] = select(g.active, g.y[1], g.y[0]);
+        g.y[1] = select(g.active, g.y[2], g.y[1]);
+        g.y[2] = select(g.active, g.y[3], g.y[2]);
+        g.y[3] = select(g.active, faded, g.y[3]);
+        g.head = select(g.active, moved, g.head);
+        g.accumulator = select(g.active, g.accumulator - one, g.accumulator);
+    }
+    g.active = greater_equal(g.accumulator, one);
+    g.stepping = mask_bits(g.active);
+}
+
+// Every round of a group whose four heads all run at speed 1, the tracking
+// rule's resting speed and by far its most common one. There
+// buffer_reader_crossfade gives a one-slot span with the next slot as jump
+// target and a jump only onto the writer, so a step always moves the head to
+// the next slot, and its weight is 1, or 0 on the writer (the distance is a
+// whole number): no lane ever needs the cosine.
+inline void step_resting(const float* const* data, Ints size, Ints writer, Group_Heads& g) noexcept
+{
+    const Floats one = splat(1.0f);
+    do {
+        const Floats dist = to_floats(fold_below_zero(writer - g.head, size));
+        Ints next = g.head + splat(1);
+        const Ints wraps = equal(next, size);
+        Floats a, b;
+        // The head's slot and the next one side by side, unless a head
+        // stands on the last slot of its ring.
+        if (mask_bits(wraps) == 0) {
+            gather_pairs(data, g.head, a, b);
+        } else {
+            next = and_not(wraps, next);
+            a = gather(data, g.head);
+            b = gather(data, next);
+        }
+        // Always the full blend, as the single head: b + (a - b) is not exactly a.
+        record_step(g, b + (a - b) * (greater_equal(dist, one) & one), next);
+    } while (g.stepping != 0);
+}
+
+// Every round of a group at any speeds, unless a head that steps comes
+// within a span of its writer without standing on it: there its weight needs
+// the cosine, and the call returns false, `g` part-way through.
+inline bool step_any_speed(
+    const float* const* data, int32_t window, Floats speed, Ints size, Ints writer, Group_Heads& g) noexcept
+{
+    const Floats one = splat(1.0f);
+
+    // The crossfade of buffer_reader_crossfade, for the lanes' speeds.
+    const Floats slots = to_floats(splat(window));
+    const Floats x = magnitude(one - speed) * slots;
+    const Floats span = select(less(x, one), one, minimum(slots, x));
+    const Ints whole_span = truncate(span);
+    const Ints offset = select(greater_equal(speed, one), whole_span, splat(0) - whole_span);
+    const Ints direction = select(greater_equal(speed, splat(0.0f)), splat(1), splat(-1));
+    // The single head jumps when dist <= ceilf(quotient), 0 from speed 1
+    // up. For a whole dist that is dist - 1 < quotient, which needs no
+    // ceiling; dist <= quotient covers the distances past 2^24, where
+    // dist - 1 rounds. From speed 1 up the quotient lies in (-1, 0], so
+    // both tests reduce to dist == 0, as a threshold of 0 does.
+    const Floats quotient = (one - speed) / magnitude(speed);
+    const Floats slower_than_writer = less(speed, one);
+
+    do {
+        const Ints gap = select(slower_than_writer, g.head - writer, writer - g.head);
+        const Floats dist = to_floats(fold_below_zero(gap, size));
+        const Floats far = greater_equal(dist, span);
+        if (mask_bits(and_not(far | equal(dist, splat(0.0f)), g.active)) != 0)
+            return false;
+
+        Ints jump = fold_below_zero(g.head + offset, size);
+        jump = jump - and_not(less(jump, size), size);
+        const Floats a = gather(data, g.head);
+        const Floats b = gather(data, jump);
+        // Always the full blend, as the single head: b + (a - b) is not exactly a.
+        const Floats faded = b + (a - b) * (far & one);
+
+        Ints next = fold_below_zero(g.head + direction, size);
+        next = and_not(equal(next, size), next);
+        const Floats jumps = less(dist - one, quotient) | less_equal(dist, quotient);
+        record_step(g, faded, select(jumps, jump, next));
+    } while (g.stepping != 0);
+    return true;
 }
 
 // One call of lanes base .. base + 3, unless a head that steps comes within
 // a span of its writer without standing on it: there its weight needs the
 // cosine, and the call returns false with those lanes untouched. Elsewhere
-// the weight is 1, or 0 on the writer. Free of calls, so the lanes stay in
-// registers.
-inline bool process_unfaded(
+// the weight is 1, or 0 on the writer. Free of calls, and inlined into the
+// bank's loop, so the lanes stay in registers.
+OSTRANE_FORCE_INLINE bool process_unfaded(
     Buffer_Reader_Bank* bank, int base, const float* speeds, const int32_t* write_positions, float* out) noexcept
 {
     const Floats one = splat(1.0f);
-    const Floats speed = load(speeds + base);
-    Floats accumulator = load(bank->accumulator + base);
-    Floats active = greater_equal(accumulator, one);
-    int stepping = mask_bits(active);
     constexpr int all_lanes = (1 << group_lanes) - 1;
-    Floats y[4] = { load(bank->history[0] + base), load(bank->history[1] + base), load(bank->history[2] + base),
-        load(bank->history[3] + base) };
-    Ints head = load(bank->read_index + base);
+    const Floats speed = load(speeds + base);
+    Group_Heads g;
+    g.accumulator = load(bank->accumulator + base);
+    g.active = greater_equal(g.accumulator, one);
+    g.stepping = mask_bits(g.active);
+    for (int age = 0; age < 4; ++age)
+        g.y[age] = load(bank->history[age] + base);
+    g.head = load(bank->read_index + base);
 
-    if (stepping != 0) {
+    if (g.stepping != 0) {
+        const float* const* data = bank->data + base;
         const Ints size = load(bank->size + base);
         const Ints writer = load(write_positions + base);
-
-        // The crossfade of buffer_reader_crossfade, for the lanes' speeds.
-        const Floats slots = to_floats(splat(bank->window));
-        const Floats x = magnitude(one - speed) * slots;
-        const Floats span = select(less(x, one), one, minimum(slots, x));
-        const Ints whole_span = truncate(span);
-        const Ints offset = select(greater_equal(speed, one), whole_span, splat(0) - whole_span);
-        const Ints direction = select(greater_equal(speed, splat(0.0f)), splat(1), splat(-1));
-        // The single head jumps when dist <= ceilf(quotient), 0 from speed 1
-        // up. For a whole dist that is dist - 1 < quotient, which needs no
-        // ceiling; dist <= quotient covers the distances past 2^24, where
-        // dist - 1 rounds. From speed 1 up the quotient lies in (-1, 0], so
-        // both tests reduce to dist == 0, as a threshold of 0 does.
-        const Floats quotient = (one - speed) / magnitude(speed);
-        const Floats slower_than_writer = less(speed, one);
-
-        do {
-            const Ints gap = select(slower_than_writer, head - writer, writer - head);
-            const Floats dist = to_floats(fold_below_zero(gap, size));
-            const Floats far = greater_equal(dist, span);
-            if (mask_bits(and_not(far | equal(dist, splat(0.0f)), active)) != 0)
-                return false;
-
-            Ints jump = fold_below_zero(head + offset, size);
-            jump = jump - and_not(less(jump, size), size);
-            const Floats a = gather(bank->data + base, head);
-            const Floats b = gather(bank->data + base, jump);
-            // Always the full blend, as the single head: b + (a - b) is not exactly a.
-            const Floats faded = b + (a - b) * (far & one);
-
-            Ints next = fold_below_zero(head + direction, size);
-            next = and_not(equal(next, size), next);
-            const Floats jumps = less(dist - one, quotient) | less_equal(dist, quotient);
-            const Ints moved = select(jumps, jump, next);
-
-            // Usually every lane steps once; only rounds that some lanes sit
-            // out need the masks.
-            if (stepping == all_lanes) {
-                y[0] = y[1];
-                y[1] = y[2];
-                y[2] = y[3];
-                y[3] = faded;
-                head = moved;
-                accumulator = accumulator - one;
-            } else {
-                y[0] = select(active, y[1], y[0]);
-                y[1] = select(active, y[2], y[1]);
-                y[2] = select(active, y[3], y[2]);
-                y[3] = select(active, faded, y[3]);
-                head = select(active, moved, head);
-                accumulator = select(active, accumulator - one, accumulator);
-            }
-            active = greater_equal(accumulator, one);
-            stepping = mask_bits(active);
-        } while (stepping != 0);
+        if (mask_bits(equal(speed, one)) == all_lanes)
+            step_resting(data, size, writer, g);
+        else if (! step_any_speed(data, bank->window, speed, size, writer, g))
+            return false;
     }
 
     // Catmull-Rom between y1 and y2 at t, in the single head's groupings.
     const Floats half = splat(0.5f);
-    const Floats t = accumulator;
+    const Floats* y = g.y;
+    const Floats t = g.accumulator;
     const Floats c1 = half * y[2] - half * y[0];
     const Floats c2 = (y[0] + splat(2.0f) * y[2]) - (half * y[3] + splat(2.5f) * y[1]);
     const Floats c3 = (half * y[3] + splat(1.5f) * y[1]) - (half * y[0] + splat(1.5f) * y[2]);
     store(out + base, ((c3 * t + c2) * t + c1) * t + y[1]);
 
-    store(bank->accumulator + base, accumulator + magnitude(speed));
-    store(bank->read_index + base, head);
+    store(bank->accumulator + base, g.accumulator + magnitude(speed));
+    store(bank->read_index + base, g.head);
     for (int age = 0; age < 4; ++age)
         store(bank->history[age] + base, y[age]);
     return true;

@@ -13,3 +13,11 @@
 #else
 #define OSTRANE_SSE2 0
 #endif
+
+// Marks a vector helper that must be inlined where it is called: it keeps its
+// lanes in registers, which a call would spill and reload around itself.
+#if defined(_MSC_VER)
+#define OSTRANE_FORCE_INLINE __forceinline
+#else
+#define OSTRANE_FORCE_INLINE inline __attribute__((always_inline))
+#endif

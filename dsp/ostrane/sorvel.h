@@ -16,6 +16,7 @@
 #include "ostrane/buffer_reader.h"
 #include "ostrane/buffer_reader_bank.h"
 #include "ostrane/delay_line.h"
+#include "ostrane/delay_line_lanes.h"
 #include "ostrane/memory.h"
 #include "ostrane/rounding.h"
 #include "ostrane/simd.h"
@@ -28,9 +29,11 @@ namespace ostrane {
 
 // One diffusion stage: eight lines, each delaying by its whole size, whose
 // outputs are shuffled, sign-flipped and mixed by an 8 x 8 Hadamard matrix.
+// The stage reads and writes its lines side by side through `rings`.
 struct Sorvel {
-    float shuffle[8];     // this step's shuffled line outputs, the input of the mix
-    Delay_Line* lines[8]; // length == size: each line delays by exactly its size
+    float shuffle[8];       // this step's shuffled line outputs, the input of the mix
+    Delay_Line* lines[8];   // length == size: each line delays by exactly its size
+    Delay_Line_Lanes rings; // lane i drives lines[i], whose write index it keeps
 };
 
 // 8 x 8 Hadamard matrix in Sylvester order: H[i][j] is -1 when i & j has an
@@ -59,6 +62,7 @@ struct Sorvel_Engine {
     float lfo_depth;                         // tap LFO depth, in units of 0.025 of each tap delay
     Sorvel* stages[sorvel_stage_count];      // run in order, base times 0.025 s doubling to 0.4 s
     Delay_Line* tap_lines[sorvel_tap_count]; // one per tap
+    Delay_Line_Lanes tap_rings;              // lane k writes tap line k and keeps its write index
     Buffer_Reader_Bank tap_readers;          // lane k reads tap line k
     float* tap_out;                          // 8 floats: the taps' latest reader outputs
     float* input;                            // 8 floats: the input pair spread over eight channels
@@ -68,8 +72,9 @@ struct Sorvel_Engine {
 };
 
 // Clears the stage and carves its eight lines, line 0 first, spread over
-// 1 .. 1 + seconds * sample_rate samples. A line that cannot be carved is left
-// null; the engine set-up checks for that.
+// 1 .. 1 + seconds * sample_rate samples, and binds them to the stage's rings.
+// A line that cannot be carved is left null, and the rings unbound; the
+// engine set-up checks for that.
 inline void sorvel_init(Sorvel* stage, Memory* memory, float sample_rate, float seconds) noexcept
 {
     for (float& value : stage->shuffle)
@@ -82,6 +87,10 @@ inline void sorvel_init(Sorvel* stage, Memory* memory, float sample_rate, float 
         const float length = lo + ((lo + eighth) - lo) * 0.97631067f;
         stage->lines[i] = delay_line_create(memory, truncate_sample_count(length));
     }
+    for (Delay_Line* line : stage->lines)
+        if (line == nullptr)
+            return;
+    delay_line_lanes_init(&stage->rings, stage->lines);
 }
 
 #if OSTRANE_SSE2
@@ -96,16 +105,9 @@ template <int lane> inline __m128 sorvel_broadcast(__m128 v) noexcept
 // and the stage output on return.
 inline void sorvel_process(Sorvel* stage, float* vector) noexcept
 {
-    // A stage line's length is its size, so the sample `length` slots behind
-    // the write index is the one about to be overwritten: read it, then write.
+    // A stage line's length is its size, so the sample it replaces is its output.
     float y[8];
-    for (int i = 0; i < 8; ++i) {
-        Delay_Line* line = stage->lines[i];
-        const int32_t slot = line->write_index;
-        y[i] = line->data[slot];
-        line->data[slot] = vector[i];
-        line->write_index = slot + 1 == line->size ? 0 : slot + 1;
-    }
+    delay_line_lanes_exchange(&stage->rings, vector, y);
 
     const float shuffle[8] = { -y[1], y[0], y[2], y[4], y[7], y[5], -y[3], -y[6] };
     for (int j = 0; j < 8; ++j)
@@ -194,6 +196,7 @@ inline Sorvel_Engine* sorvel_engine_init(Memory* memory, float sample_rate, floa
             return nullptr;
         engine->tap_gains[k] = 0.125f;
     }
+    delay_line_lanes_init(&engine->tap_rings, engine->tap_lines);
 
     buffer_reader_bank_init(&engine->tap_readers, engine->tap_lines, truncate_sample_count(0.02f * sample_rate));
 
@@ -219,11 +222,10 @@ inline void sorvel_engine_set_tap_delays(
     }
 }
 
-// Each tap's target delay this sample: its delay, pulled down by up to twice
-// its LFO depth, held within 0 .. its line's size. Tap k's sine runs at
-// 1 - 0.01 k times the LFO rate. With SSE2 four taps at once, lane by lane the
-// scalar arithmetic; the sines stay one scalar call per tap.
-inline void sorvel_tap_targets(const Sorvel_Engine* engine, float* targets) noexcept
+// The sine of each tap's LFO this sample: tap k's runs at 1 - 0.01 k times the
+// LFO rate. The angles are formed four taps at once with SSE2, lane by lane
+// the scalar arithmetic; the sines stay one scalar call per tap.
+inline void sorvel_tap_sines(const Sorvel_Engine* engine, float* sines) noexcept
 {
     // The phase is formed in float from the counter, so it coarsens as the
     // counter grows (past 2^24 samples the counter itself rounds): that
@@ -232,19 +234,31 @@ inline void sorvel_tap_targets(const Sorvel_Engine* engine, float* targets) noex
 #if OSTRANE_SSE2
     for (int base = 0; base < sorvel_tap_count; base += 4) {
         const __m128 tap = _mm_cvtepi32_ps(_mm_setr_epi32(base, base + 1, base + 2, base + 3));
-        const __m128 angle = _mm_mul_ps(
-            _mm_mul_ps(_mm_add_ps(_mm_mul_ps(tap, _mm_set1_ps(-0.01f)), _mm_set1_ps(1.0f)), _mm_set1_ps(phase)),
-            _mm_set1_ps(engine->lfo_rate));
-        alignas(16) float sines[4];
-        _mm_store_ps(sines, angle);
-        // sinf(+-0) is +-0: an LFO at rest, or at its first sample, needs no sine.
-        for (float& sine : sines)
-            sine = sine == 0.0f ? sine : std::sin(sine);
+        _mm_storeu_ps(sines + base,
+            _mm_mul_ps(
+                _mm_mul_ps(_mm_add_ps(_mm_mul_ps(tap, _mm_set1_ps(-0.01f)), _mm_set1_ps(1.0f)), _mm_set1_ps(phase)),
+                _mm_set1_ps(engine->lfo_rate)));
+    }
+#else
+    for (int k = 0; k < sorvel_tap_count; ++k)
+        sines[k] = ((static_cast<float>(k) * -0.01f + 1.0f) * phase) * engine->lfo_rate;
+#endif
+    // sinf(+-0) is +-0: an LFO at rest, or at its first sample, needs no sine.
+    for (int k = 0; k < sorvel_tap_count; ++k)
+        sines[k] = sines[k] == 0.0f ? sines[k] : std::sin(sines[k]);
+}
 
+// Each tap's target delay this sample from its LFO's sine: its delay, pulled
+// down by up to twice its LFO depth, held within 0 .. its line's size. With
+// SSE2 four taps at once, lane by lane the scalar arithmetic.
+inline void sorvel_tap_targets(const Sorvel_Engine* engine, const float* sines, float* targets) noexcept
+{
+#if OSTRANE_SSE2
+    for (int base = 0; base < sorvel_tap_count; base += 4) {
         const __m128 delay
             = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(engine->tap_delays + base)));
         const __m128 depth = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(engine->lfo_depth), delay), _mm_set1_ps(0.025f));
-        const __m128 target = _mm_add_ps(_mm_sub_ps(delay, depth), _mm_mul_ps(_mm_load_ps(sines), depth));
+        const __m128 target = _mm_add_ps(_mm_sub_ps(delay, depth), _mm_mul_ps(_mm_loadu_ps(sines + base), depth));
         const __m128 size
             = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(engine->tap_readers.size + base)));
         // target < 0 ? 0 : (target > size ? size : target)
@@ -256,10 +270,7 @@ inline void sorvel_tap_targets(const Sorvel_Engine* engine, float* targets) noex
     for (int k = 0; k < sorvel_tap_count; ++k) {
         const float delay = static_cast<float>(engine->tap_delays[k]);
         const float depth = (engine->lfo_depth * delay) * 0.025f;
-        const float angle = ((static_cast<float>(k) * -0.01f + 1.0f) * phase) * engine->lfo_rate;
-        // sinf(+-0) is +-0: an LFO at rest, or at its first sample, needs no sine.
-        const float sine = angle == 0.0f ? angle : std::sin(angle);
-        const float target = (delay - depth) + sine * depth;
+        const float target = (delay - depth) + sines[k] * depth;
         const float size = static_cast<float>(engine->tap_readers.size[k]);
         targets[k] = target < 0.0f ? 0.0f : (target > size ? size : target);
     }
@@ -270,6 +281,10 @@ inline void sorvel_tap_targets(const Sorvel_Engine* engine, float* targets) noex
 // in mono) and the output pair on return.
 inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
 {
+    // The taps' sines come first: nothing else is yet held across their calls.
+    float sines[sorvel_tap_count];
+    sorvel_tap_sines(engine, sines);
+
     // The eight-float vectors are worked on in locals, which the compiler can
     // keep in registers (it cannot tell the arena's vectors from the lines),
     // and stored back into the record once they are final.
@@ -306,15 +321,15 @@ inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
 
     // Each tap reads only its own line, which it writes first; so all eight
     // lines are written before the eight heads read side by side.
-    int32_t writers[sorvel_tap_count];
-    for (int k = 0; k < sorvel_tap_count; ++k) {
-        Delay_Line* line = engine->tap_lines[k];
-        delay_line_write(line, taps[k] * engine->tap_feedback + work[k]);
-        writers[k] = line->write_index;
-    }
+    float fed[sorvel_tap_count];
+    const float feedback = engine->tap_feedback;
+    for (int k = 0; k < sorvel_tap_count; ++k)
+        fed[k] = taps[k] * feedback + work[k];
+    delay_line_lanes_write(&engine->tap_rings, fed);
+    const int32_t* writers = engine->tap_rings.write_index;
 
     float targets[sorvel_tap_count];
-    sorvel_tap_targets(engine, targets);
+    sorvel_tap_targets(engine, sines, targets);
 
     float speeds[sorvel_tap_count];
     buffer_reader_bank_tracking_speeds(&engine->tap_readers, writers, targets, speeds);

@@ -155,6 +155,38 @@ TEST(BufferReaderBank, EachLaneMatchesASingleHeadBitForBit)
     }
 }
 
+TEST(BufferReaderBank, UnitSpeedCallsAfterFasterOnesMatchSingleHeadsBitForBit)
+{
+    // Most calls every lane runs at exactly 1, the tracking rule's resting
+    // speed; now and then some lanes run faster or slower first, so that the
+    // resting calls after them meet carried accumulators (two steps in some
+    // lanes, none in others) and heads on or just past their writers.
+    const float bursts[3][lanes] = {
+        { 2.0f, 1.0f, 1.7f, 1.0f, 1.0f, 1.99f, 1.0f, 1.3f },
+        { 0.5f, 1.0f, 1.0f, 0.25f, 1.0f, 1.0f, 0.0f, 1.0f },
+        { 1.0f, 2.0f, 1.0f, 1.0f, 1.5f, 1.0f, 1.0f, 1.0f },
+    };
+    EightLines eight({ 8, 9, 10, 11, 64, 65, 300, 1000 }, 3);
+    for (int call = 0; call < 20000; ++call) {
+        float speeds[lanes];
+        for (int k = 0; k < lanes; ++k)
+            speeds[k] = call % 7 == 0 ? bursts[(call / 7) % 3][k] : 1.0f;
+
+        int32_t writers[lanes];
+        eight.readWriters(writers);
+        float out[lanes];
+        ostrane::buffer_reader_bank_process(&eight.bank, speeds, writers, out);
+        for (int k = 0; k < lanes; ++k) {
+            const Delay_Line* line = eight.lines[k];
+            const float single
+                = ostrane::buffer_reader_process(&eight.singles[k], speeds[k], line->data, line->size, writers[k]);
+            ASSERT_EQ(bitsOf(out[k]), bitsOf(single)) << "call " << call << ", lane " << k;
+        }
+        eight.writeEveryLine();
+    }
+    expectLanesMatchSingles(eight);
+}
+
 TEST(BufferReaderBank, TrackingHeadsMatchSingleTrackingHeadsBitForBit)
 {
     // The way the taps and main lines run: each head steered toward a moving

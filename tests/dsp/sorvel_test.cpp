@@ -287,7 +287,7 @@ TEST_F(SorvelEngine, WithoutDiffusionEachTapLineGetsItsChannelPlusFeedback)
         for (int k = 0; k < 8; ++k) {
             fedBack[k] = engine->tap_out[k] = 0.1f * static_cast<float>(k + 1);
         }
-        const int32_t slot = engine->tap_lines[0]->write_index;
+        const int32_t slot = engine->tap_rings.write_index[0];
         float io[2] = { c.io0, c.io1 };
         ostrane::sorvel_engine_process(engine, io);
         for (int k = 0; k < 8; ++k) {

@@ -15,6 +15,8 @@ struct ProcessorProbe {
     const ostrane::Memory& memory() const { return processor.memory; }
     const ostrane::Sorvel_Engine* engine() const { return processor.engine; }
     const ostrane::Delay_Line& mainLine(int k) const { return *processor.mainLines[k]; }
+    int32_t mainWriteIndex(int k) const { return processor.mainRings.write_index[k]; }
+    int32_t mainLineLength(int k) const { return processor.mainLineLengths[k]; }
     ostrane::Buffer_Reader mainReader(int k) const
     {
         return ostrane::buffer_reader_bank_lane(&processor.mainReaders, k);

@@ -52,8 +52,8 @@ TEST(Preparation, SizesEverythingFromTheSampleRate)
         ASSERT_NE(probe.engine(), nullptr);
         for (int k = 0; k < 8; ++k) {
             EXPECT_EQ(probe.mainLine(k).size, c.mainLength);
-            EXPECT_EQ(probe.mainLine(k).length, c.mainLength);
-            EXPECT_EQ(probe.mainLine(k).write_index, 0);
+            EXPECT_EQ(probe.mainLineLength(k), c.mainLength);
+            EXPECT_EQ(probe.mainWriteIndex(k), 0);
             EXPECT_EQ(probe.mainReader(k).window, c.mainWindow);
         }
         EXPECT_EQ(probe.pitchLine(0).size, c.pitchLength0);
@@ -142,14 +142,14 @@ TEST(Preparation, RepeatedPreparationStartsAgainFromZero)
 
     ProcessorProbe probe(processor);
     EXPECT_FALSE(probe.firstSample());
-    EXPECT_NE(probe.mainLine(0).write_index, 0);
+    EXPECT_NE(probe.mainWriteIndex(0), 0);
 
     processor.prepareToPlay(44100.0, 512);
     processor.prepareToPlay(44100.0, 512);
     EXPECT_TRUE(probe.firstSample());
     EXPECT_EQ(probe.sampleCounter(), 0u);
     for (int k = 0; k < 8; ++k) {
-        EXPECT_EQ(probe.mainLine(k).write_index, 0);
+        EXPECT_EQ(probe.mainWriteIndex(k), 0);
         EXPECT_EQ(probe.mainReader(k).read_index, 0);
         const float* data = probe.mainLine(k).data;
         EXPECT_TRUE(std::all_of(data, data + probe.mainLine(k).size, [](float v) { return v == 0.0f; }));
