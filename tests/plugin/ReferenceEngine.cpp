@@ -1,11 +1,9 @@
 #include "ReferenceEngine.h"
 
 #include "ReferenceConfiguration.h"
+#include "reference_diffusion_engine.h"
+#include "reference_reader.h"
 
-#include "ostrane/buffer_reader.h"
-#include "ostrane/delay_line.h"
-#include "ostrane/memory.h"
-#include "ostrane/sorvel.h"
 #include "ostrane/tempo.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -14,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -85,6 +84,14 @@ void lineWrite(Line& line, float sample)
         line.writeIndex = 0;
 }
 
+// A head at the start of its line, reading with a crossfade window of
+// `window` samples.
+void readerCreate(reference::Reader& reader, int32_t window)
+{
+    reader = reference::Reader {};
+    reader.window = window;
+}
+
 // The seeded state-variable filter: the framework TPT filter's fields and
 // coefficient rule, with all three responses from one state update.
 struct SeededFilter {
@@ -142,6 +149,7 @@ struct SampleValues {
     float macroValue[3] = {};
     float sourceVector[8] = {};
     float sourceValue[19] = {};
+    float tapFeedback = 0, diffusionMix = 0, householder = 0, tapLfoRate = 0, tapLfoDepth = 0;
     float pitchLfoDepth = 0, pitchLfoRate = 0, pitchGain = 0;
     float tremoloGain[2] = {};
     float lineWetLevel = 0, lineMix = 0;
@@ -161,16 +169,14 @@ struct SampleValues {
 struct ReferenceEngineState {
     double sampleRate = 0.0;
 
-    std::vector<uint8_t> engineArenaBytes; // zeroed block the diffusion engine is carved from
-    ostrane::Memory engineArena {};
-    ostrane::Sorvel_Engine* engine = nullptr;
+    std::optional<reference::DiffusionEngine> engine; // built anew by every preparation
 
     Line mainLines[numMainLines];
-    ostrane::Buffer_Reader mainReaders[numMainLines] {};
+    reference::Reader mainReaders[numMainLines];
     float lineOut[numMainLines] = {};
 
     Line pitchLines[2];
-    ostrane::Buffer_Reader pitchReaders[2] {};
+    reference::Reader pitchReaders[2];
     float pitchOutputs[2] = {};
     juce::dsp::IIR::Filter<float> dcBlockers[2];
     std::vector<juce::dsp::IIR::Filter<float>> antiAliasFilters[2];
@@ -218,24 +224,20 @@ void prepareState(State& s, double sr)
     s.sampleCounter = 0;
     s.firstSample = true;
 
-    // Generous room for the engine's five stages and eight tap lines.
-    const size_t arenaBytes = static_cast<size_t>(16.0 * sr) + (size_t { 1 } << 20);
-    s.engineArenaBytes.assign(arenaBytes, 0);
-    s.engineArena = ostrane::Memory { static_cast<uint32_t>(arenaBytes), 0, s.engineArenaBytes.data() };
-    s.engine = ostrane::sorvel_engine_init(&s.engineArena, static_cast<float>(sr), 0.2f);
+    s.engine.emplace(static_cast<float>(sr), 0.2f);
 
     const int mainLength = juce::roundToIntAccurate(5.0 * sr);
     const int mainWindow = juce::roundToInt(static_cast<double>(0.05f) * sr);
     for (int k = 0; k < numMainLines; ++k) {
         lineCreate(s.mainLines[k], mainLength);
-        ostrane::buffer_reader_init(&s.mainReaders[k], mainWindow);
+        readerCreate(s.mainReaders[k], mainWindow);
     }
 
     const int pitchWindow = juce::roundToInt(0.4 * sr);
     lineCreate(s.pitchLines[0], juce::roundToInt(sr));
     lineCreate(s.pitchLines[1], juce::roundToInt(1.34 * sr));
     for (auto& reader : s.pitchReaders)
-        ostrane::buffer_reader_init(&reader, pitchWindow);
+        readerCreate(reader, pitchWindow);
 
     // A cutoff applied at an earlier, higher rate is limited to the new rate.
     s.svFilter.sampleRate = sr;
@@ -386,10 +388,10 @@ void updateTapDelays(State& s, const BlockValues& block, const SampleValues& v)
 {
     const float d = 1.0f / ((s.configuration.tapSpacingRatio - 1.0f) * v.warp + 1.0f);
     float x = block.delaySamples;
-    s.engine->tap_delays[0] = juce::roundToInt(x);
+    s.engine->tapDelays[0] = juce::roundToInt(x);
     for (int k = 1; k < 8; ++k) {
         x = x * d;
-        s.engine->tap_delays[k] = juce::roundToInt(x);
+        s.engine->tapDelays[k] = juce::roundToInt(x);
     }
 }
 
@@ -404,14 +406,13 @@ void runEngineAndPitchControls(State& s, SampleValues& v)
     const float M0 = v.macroValue[0];
     const float M2 = v.macroValue[2];
 
-    s.engine->tap_feedback = smoothControl(s, tapFeedbackGainSlot, V[0] * (0.75f + 0.14999998f * std::sqrt(I2)));
-    s.engine->diffusion_mix
+    v.tapFeedback = smoothControl(s, tapFeedbackGainSlot, V[0] * (0.75f + 0.14999998f * std::sqrt(I2)));
+    v.diffusionMix
         = smoothControl(s, diffusionMixSlot, c.engineDiffusionOn * (0.5f + ((0.85f + 0.14999998f * I2) - 0.5f) * V[1]));
-    s.engine->householder = smoothControl(s, householderAmountSlot, c.householderOn * V[2]);
+    v.householder = smoothControl(s, householderAmountSlot, c.householderOn * V[2]);
     // The first macro enters squared here; the second does not reach the rate.
-    s.engine->lfo_rate
-        = smoothControl(s, tapLfoRateSlot, (c.tapLfoOn * V[3]) * (0.5f + (((20.0f * M0) * M0) - 0.5f) * I4));
-    s.engine->lfo_depth
+    v.tapLfoRate = smoothControl(s, tapLfoRateSlot, (c.tapLfoOn * V[3]) * (0.5f + (((20.0f * M0) * M0) - 0.5f) * I4));
+    v.tapLfoDepth
         = smoothControl(s, tapLfoDepthSlot, c.tapLfoOn * (0.01f + ((0.05f + (0.15f * I2) * M2) - 0.01f) * V[4]));
     v.pitchLfoDepth = smoothControl(s, pitchLfoDepthSlot, ((c.pitchLfoOn * V[5]) * I2) * 0.1f);
     v.pitchLfoRate = smoothControl(s, pitchLfoRateSlot, (c.pitchLfoOn * V[6]) * (0.5f + 9.5f * I4));
@@ -505,9 +506,8 @@ void runMainLines(State& s, SampleValues& v)
 
         const float x = ((depth * m) * v.sourceValue[11 + k]) + static_cast<float>(line.length);
         const float target = x < 1.0f ? 1.0f : std::min(static_cast<float>(line.size), x);
-        const float speed = ostrane::tracking_speed(line.size, line.writeIndex, s.mainReaders[k].read_index, target);
-        s.lineOut[k]
-            = ostrane::buffer_reader_process(&s.mainReaders[k], speed, line.data.data(), line.size, line.writeIndex);
+        const float speed = reference::trackingSpeed(line.size, line.writeIndex, s.mainReaders[k].readIndex, target);
+        s.lineOut[k] = reference::read(s.mainReaders[k], speed, line.data.data(), line.size, line.writeIndex);
 
         const float own = v.channelIn[k % 2];
         const float alternative = k % 2 == 0 ? (v.channelIn[0] + v.channelIn[1]) * 0.5f : 0.0f;
@@ -561,7 +561,7 @@ void runSeededFilter(State& s, const BlockValues& block, SampleValues& v)
 void runDiffusionEngine(State& s, const BlockValues& block, SampleValues& v)
 {
     float io[2] = { v.filterOut[0], block.numChannels == 2 ? v.filterOut[1] : 0.0f };
-    ostrane::sorvel_engine_process(s.engine, io);
+    s.engine->process(io, v.tapFeedback, v.diffusionMix, v.householder, v.tapLfoRate, v.tapLfoDepth);
     v.engineOut[0] = io[0];
     v.engineOut[1] = io[1];
 }
@@ -608,9 +608,8 @@ void runPitchLine(State& s, SampleValues& v, int ch)
     const float speed = lfo * (v.intensitySquared * (v.pitchLfoDepth * 0.25f)) + pitchSpeed;
 
     Line& line = s.pitchLines[ch];
-    const int32_t lastWritten = ostrane::wrap_index(line.writeIndex - 1, line.size);
-    s.pitchOutputs[ch]
-        = ostrane::buffer_reader_process(&s.pitchReaders[ch], speed, line.data.data(), line.size, lastWritten);
+    const int32_t lastWritten = reference::wrap(line.writeIndex - 1, line.size);
+    s.pitchOutputs[ch] = reference::read(s.pitchReaders[ch], speed, line.data.data(), line.size, lastWritten);
 
     const float pitchFeed = smoothControl(s, pitchFeedSlot + 2 * ch, s.configuration.pitchFeedFromMix);
     const float value = (v.channelIn[ch] + (fed - v.channelIn[ch]) * pitchFeed) * v.pitchGain;

@@ -27,8 +27,11 @@ struct ReferenceEngineState;
 // A second, deliberately plain rendering of the whole audio engine, written to
 // check the processor sample for sample: one state record, one function per
 // stage, every formula with the order of operations the processor must keep,
-// nothing optimised. Test code only; it allocates freely in prepare and never
-// in processBlock.
+// nothing optimised. It runs none of the DSP library's audio code: the
+// diffusion engine and every read head (main lines, pitch lines, taps) are the
+// tests' plain ones from reference_diffusion_engine.h and reference_reader.h;
+// only the tempo's note lengths and sample counts come from the library. Test
+// code only; it allocates freely in prepare and never in processBlock.
 class ReferenceEngine
 {
 public:

@@ -2,7 +2,8 @@
 
 // A deliberately plain variable-speed reader and tracking rule for the tests:
 // every quantity recomputed each step, written out the plain way, with no
-// shortcut. The library's reader must match it bit for bit.
+// shortcut. The library's reader must match it bit for bit. The tests' plain
+// engines read every head through it.
 
 #include <cmath>
 #include <cstdint>
