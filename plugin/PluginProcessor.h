@@ -175,8 +175,9 @@ private:
 
     // Seeded filter and pitch lines.
     void runFilter(const BlockValues& block, SampleSignals& signals) noexcept;
-    void runPitchLine(int channel, float filteredMix, const ControlSources& sources, const BlockValues& block,
+    void runPitchLines(const float* filteredMix, const ControlSources& sources, const BlockValues& block,
         const SampleSignals& signals) noexcept;
+    void runPitchLine(int channel, float speed, float filteredMix, const SampleSignals& signals) noexcept;
 
     // Tests read the engine's private state through this.
     friend struct ProcessorProbe;

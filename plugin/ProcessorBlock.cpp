@@ -194,8 +194,7 @@ void AudioPluginAudioProcessor::renderSample(const BlockValues& block, SampleSig
         feedFilters.processPair(filteredMix[0], filteredMix[1]);
     else
         filteredMix[0] = feedFilters.process(0, filteredMix[0]);
-    for (int channel = 0; channel < block.channels; ++channel)
-        runPitchLine(channel, filteredMix[channel], sources, block, signals);
+    runPitchLines(filteredMix, sources, block, signals);
 
     ++sampleCounter;
 }
