@@ -50,11 +50,7 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::runPitchLine(
     // The pitch line hands the reader the slot written by the previous sample.
     ostrane::Delay_Line& line = *pitchLines[channel];
     const int32_t newest = (line.write_index == 0 ? line.size : line.write_index) - 1;
-    // The head works on a copy the library calls in its step cannot reach, so
-    // its fields stay in registers instead of being reloaded after each call.
-    ostrane::Buffer_Reader reader = pitchReaders[channel];
-    pitchOutputs[channel] = ostrane::buffer_reader_process(&reader, speed, line.data, line.size, newest);
-    pitchReaders[channel] = reader;
+    pitchOutputs[channel] = ostrane::buffer_reader_process(&pitchReaders[channel], speed, line.data, line.size, newest);
 
     const float feed = control(ControlSlot::pitchFeed0 + 2 * channel);
     const float in = signals.channelIn[channel];
