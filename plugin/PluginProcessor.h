@@ -175,6 +175,9 @@ private:
 
     // Seeded filter and pitch lines.
     void runFilter(const BlockValues& block, SampleSignals& signals) noexcept;
+#if OSTRANE_SSE2
+    void runFilterPair(SampleSignals& signals) noexcept;
+#endif
     void runPitchLines(const float* filteredMix, const ControlSources& sources, const BlockValues& block,
         const SampleSignals& signals) noexcept;
     void runPitchLine(int channel, float speed, float filteredMix, const SampleSignals& signals) noexcept;
