@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "ChannelPair.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,23 +54,21 @@ void AudioPluginAudioProcessor::runFilter(const BlockValues& block, SampleSignal
 // runFilter for two channels, channel k in lane k: lane by lane its loop.
 void AudioPluginAudioProcessor::runFilterPair(SampleSignals& signals) noexcept
 {
-    const auto loadPair
-        = [](const float* pair) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair))); };
     const auto broadcast = [this](int slot) { return _mm_set1_ps(control(slot)); };
 
-    const __m128 in = loadPair(signals.channelIn);
+    const __m128 in = loadChannelPair(signals.channelIn);
     const __m128 u
-        = _mm_add_ps(in, _mm_mul_ps(_mm_sub_ps(loadPair(signals.lineWet), in), broadcast(ControlSlot::lineMix)));
+        = _mm_add_ps(in, _mm_mul_ps(_mm_sub_ps(loadChannelPair(signals.lineWet), in), broadcast(ControlSlot::lineMix)));
     const auto responses = svFilter.processPair(u);
     const __m128 shaped = _mm_add_ps(_mm_add_ps(_mm_mul_ps(responses.lowpass, broadcast(ControlSlot::lowpassWeight)),
                                          _mm_mul_ps(responses.bandpass, broadcast(ControlSlot::bandpassWeight))),
         _mm_mul_ps(responses.highpass, broadcast(ControlSlot::highpassWeight)));
     // Each channel takes the other's pitch-line output.
-    const __m128 pitch = loadPair(pitchOutputs);
+    const __m128 pitch = loadChannelPair(pitchOutputs);
     const __m128 crossFed = _mm_shuffle_ps(pitch, pitch, _MM_SHUFFLE(3, 2, 0, 1));
     const __m128 out
         = _mm_add_ps(_mm_add_ps(u, _mm_mul_ps(_mm_sub_ps(shaped, u), broadcast(ControlSlot::filterWet))), crossFed);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(signals.filterOut), _mm_castps_si128(out));
+    storeChannelPair(signals.filterOut, out);
 }
 #endif
 

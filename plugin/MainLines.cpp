@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "ChannelPair.h"
 #include "ostrane/simd.h"
 
 #include <algorithm>
@@ -93,13 +94,22 @@ void AudioPluginAudioProcessor::runMainLines(const ControlSources& s, SampleSign
         lineOut[k] = outputs[k];
     ostrane::delay_line_lanes_write(&mainRings, written);
 
+    // Channel k sums lines k, k + 2, k + 4 and k + 6, in that order.
     const float q = wetLevelSquared * control(ControlSlot::lineMix);
+#if OSTRANE_SSE2
+    // Both channels at once: lines 2i and 2i + 1 sit side by side.
+    __m128 sum = _mm_setzero_ps();
+    for (int line = 0; line < 8; line += 2)
+        sum = _mm_add_ps(sum, _mm_mul_ps(loadChannelPair(lineOut + line), _mm_set1_ps(q)));
+    storeChannelPair(signals.lineWet, sum);
+#else
     for (int channel = 0; channel < 2; ++channel) {
         float sum = 0.0f;
         for (int line = channel; line < 8; line += 2)
             sum = sum + lineOut[line] * q;
         signals.lineWet[channel] = sum;
     }
+#endif
 }
 
 // Each line's target delay: its length moved by its modulation depth, held

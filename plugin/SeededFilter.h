@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ostrane/simd.h"
+#include "ChannelPair.h"
 
 // Second-order state-variable filter in topology-preserving (zero-delay
 // feedback) form, whose one state update yields the high-pass, band-pass and
@@ -60,17 +60,15 @@ struct SeededFilter {
     // nothing); lane by lane exactly process.
     PairResponses processPair(__m128 input) noexcept
     {
-        const __m128 state1 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s1)));
-        const __m128 state2 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s2)));
+        const __m128 state1 = loadChannelPair(s1);
+        const __m128 state2 = loadChannelPair(s2);
         const __m128 gain = _mm_set1_ps(g);
         const __m128 highpass = _mm_mul_ps(
             _mm_set1_ps(h), _mm_sub_ps(_mm_sub_ps(input, _mm_mul_ps(_mm_set1_ps(R2 + g), state1)), state2));
         const __m128 bandpass = _mm_add_ps(state1, _mm_mul_ps(gain, highpass));
         const __m128 lowpass = _mm_add_ps(state2, _mm_mul_ps(gain, bandpass));
-        _mm_storel_epi64(
-            reinterpret_cast<__m128i*>(s1), _mm_castps_si128(_mm_add_ps(_mm_mul_ps(gain, highpass), bandpass)));
-        _mm_storel_epi64(
-            reinterpret_cast<__m128i*>(s2), _mm_castps_si128(_mm_add_ps(_mm_mul_ps(gain, bandpass), lowpass)));
+        storeChannelPair(s1, _mm_add_ps(_mm_mul_ps(gain, highpass), bandpass));
+        storeChannelPair(s2, _mm_add_ps(_mm_mul_ps(gain, bandpass), lowpass));
         return { highpass, bandpass, lowpass };
     }
 #endif
