@@ -139,7 +139,7 @@ void AudioPluginAudioProcessor::computeDelayTime(double bpm, BlockValues& block)
     }
 }
 
-void AudioPluginAudioProcessor::renderSample(const BlockValues& block, SampleSignals& signals) noexcept
+OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::renderSample(const BlockValues& block, SampleSignals& signals) noexcept
 {
     ControlSources sources;
     readControlSources(block, sources);
