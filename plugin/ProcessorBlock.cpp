@@ -139,7 +139,11 @@ void AudioPluginAudioProcessor::computeDelayTime(double bpm, BlockValues& block)
     }
 }
 
-OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::renderSample(const BlockValues& block, SampleSignals& signals) noexcept
+// One sample through every stage, in order. Inlined into processBlock's loop,
+// so that the sample's signals live in the loop's frame rather than crossing
+// a call each sample.
+OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::renderSample(
+    const BlockValues& block, SampleSignals& signals) noexcept
 {
     ControlSources sources;
     readControlSources(block, sources);
