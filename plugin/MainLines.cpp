@@ -148,8 +148,10 @@ void AudioPluginAudioProcessor::setMainLineTargets(const ControlSources& s, floa
 // What each line writes this sample: its input and its feedback, both chosen
 // between the straight and the crossed routing by lineFeedback, blended by
 // the larger of 0.7 × lineFeedback and the squared wet level. With SSE2 four
-// lines at once, lane by lane the scalar arithmetic.
-void AudioPluginAudioProcessor::mixMainLineWrites(
+// lines at once, lane by lane the scalar arithmetic. Inlined into
+// runMainLines, so that what it computes reaches the lines' writes without a
+// call between.
+OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::mixMainLineWrites(
     const float* outputs, float wetLevelSquared, const SampleSignals& signals, float* written) const noexcept
 {
     // Entry i of the previous outputs followed by this sample's, read in
