@@ -58,6 +58,7 @@ struct Buffer_Reader_Crossfade {
     int32_t offset;    // jump distance: +whole span at speed >= 1, -whole span below
     float threshold;   // the head jumps once its distance to the writer is at most this
     int32_t direction; // +1 forwards for speed >= 0, -1 backwards below
+    float quotient;    // what threshold is the ceiling of: (1 - speed) / |speed|, or 0
 };
 
 inline Buffer_Reader_Crossfade buffer_reader_crossfade(int32_t window, float speed) noexcept
@@ -65,7 +66,7 @@ inline Buffer_Reader_Crossfade buffer_reader_crossfade(int32_t window, float spe
     // The tracking rule's resting speed: a one-slot span, the next slot as
     // the jump target, a jump only onto the writer.
     if (speed == 1.0f)
-        return Buffer_Reader_Crossfade { 1.0f, 1, 0.0f, 1 };
+        return Buffer_Reader_Crossfade { 1.0f, 1, 0.0f, 1, 0.0f };
 
     const float slots = static_cast<float>(window);
     const float x = std::fabs(1.0f - speed) * slots;
@@ -75,11 +76,13 @@ inline Buffer_Reader_Crossfade buffer_reader_crossfade(int32_t window, float spe
     // 2^24 (the quotient lies in (-1, 0] there), so those speeds skip the
     // division. Beyond 2^24 the quotient can round to -1.
     const bool needs_quotient = speed < 1.0f || speed >= 16777216.0f;
+    const float quotient = needs_quotient ? (1.0f - speed) / std::fabs(speed) : 0.0f;
     return Buffer_Reader_Crossfade {
         span,
         speed >= 1.0f ? whole_span : -whole_span,
-        needs_quotient ? std::ceil((1.0f - speed) / std::fabs(speed)) : 0.0f,
+        std::ceil(quotient),
         speed >= 0.0f ? 1 : -1,
+        quotient,
     };
 }
 
@@ -132,7 +135,10 @@ inline float buffer_reader_process(
                 next += size;
             else if (next == size)
                 next = 0;
-            head = dist <= fade.threshold ? jump : next;
+            // dist <= threshold, tested without forming the ceiling: for a
+            // whole dist, dist <= ceil(q) holds exactly where dist - 1 < q,
+            // and dist - 1 is exact below 2^24.
+            head = dist - 1.0f < fade.quotient ? jump : next;
             accumulator = accumulator - 1.0f;
 
             // Always the full blend: b + (a - b) is not exactly a.
