@@ -115,6 +115,7 @@ inline float buffer_reader_process(
         const Buffer_Reader_Crossfade fade = buffer_reader_crossfade(reader->window, speed);
         const int32_t writer = wrap_index(write_position, size);
         const bool slower_than_writer = speed < 1.0f;
+        const double quotient = fade.quotient;
         int32_t head = reader->read_index;
         do {
             const float a = data[head];
@@ -137,8 +138,8 @@ inline float buffer_reader_process(
                 next = 0;
             // dist <= threshold, tested without forming the ceiling: for a
             // whole dist, dist <= ceil(q) holds exactly where dist - 1 < q,
-            // and dist - 1 is exact below 2^24.
-            head = dist - 1.0f < fade.quotient ? jump : next;
+            // with dist - 1 formed exactly in double at any line size.
+            head = static_cast<double>(dist) - 1.0 < quotient ? jump : next;
             accumulator = accumulator - 1.0f;
 
             // Always the full blend: b + (a - b) is not exactly a.
