@@ -165,10 +165,10 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::renderSample(
     runMainLines(sources, signals);
     runFilter(block, signals);
 
-    float io[2] = { signals.filterOut[0], block.channels == 2 ? signals.filterOut[1] : 0.0f };
-    ostrane::sorvel_engine_process(engine, io);
-    signals.engineOut[0] = io[0];
-    signals.engineOut[1] = io[1];
+    // The engine works in place: engineOut enters as its input.
+    signals.engineOut[0] = signals.filterOut[0];
+    signals.engineOut[1] = block.channels == 2 ? signals.filterOut[1] : 0.0f;
+    ostrane::sorvel_engine_process(engine, signals.engineOut);
 
     mixEngineAndLines(block, signals);
 
