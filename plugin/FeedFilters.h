@@ -26,39 +26,23 @@ public:
     {
         jassert(dcBlocker.getFilterOrder() == 1);
         const float* dc = dcBlocker.getRawCoefficients();
-        dcB0.fill(dc[0]);
-        dcB1.fill(dc[1]);
-        dcA1.fill(dc[2]);
-        dcState.fill(0.0f);
+        dcSection.setCoefficients(dc[0], dc[1], 0.0f, dc[2], 0.0f);
 
         jassert(antiAlias.size() <= maxSections);
         count = std::min(antiAlias.size(), maxSections);
         for (int i = 0; i < count; ++i) {
             jassert(antiAlias[i]->getFilterOrder() == 2);
             const float* c = antiAlias[i]->getRawCoefficients();
-            Section& s = sections[i];
-            s.b0.fill(c[0]);
-            s.b1.fill(c[1]);
-            s.b2.fill(c[2]);
-            s.a1.fill(c[3]);
-            s.a2.fill(c[4]);
-            s.state1.fill(0.0f);
-            s.state2.fill(0.0f);
+            sections[i].setCoefficients(c[0], c[1], c[2], c[3], c[4]);
         }
     }
 
     // One sample of one channel; the other channel's state is left alone.
     float process(int channel, float input) noexcept
     {
-        float output = (dcB0[0] * input) + dcState[channel];
-        dcState[channel] = snapped((dcB1[0] * input) - (dcA1[0] * output));
-        for (int i = 0; i < count; ++i) {
-            Section& s = sections[i];
-            const float x = output;
-            output = (s.b0[0] * x) + s.state1[channel];
-            s.state1[channel] = snapped((s.b1[0] * x) - (s.a1[0] * output) + s.state2[channel]);
-            s.state2[channel] = snapped((s.b2[0] * x) - (s.a2[0] * output));
-        }
+        float output = dcSection.process(channel, input);
+        for (int i = 0; i < count; ++i)
+            output = sections[i].process(channel, output);
         return output;
     }
 
@@ -66,25 +50,15 @@ public:
     void processPair(float& left, float& right) noexcept
     {
 #if OSTRANE_SSE2
-        __m128 x = _mm_setr_ps(left, right, 0.0f, 0.0f);
-        __m128 output = _mm_add_ps(_mm_mul_ps(load(dcB0), x), load(dcState));
-        store(dcState, snapped(_mm_sub_ps(_mm_mul_ps(load(dcB1), x), _mm_mul_ps(load(dcA1), output))));
+        __m128 x = _mm_setr_ps(left, right, left, right);
+        x = dcSection.processPair(x);
         // The section count read once: the compiler cannot tell it from the
         // states stored in the loop.
         const int sectionCount = count;
-        for (int i = 0; i < sectionCount; ++i) {
-            Section& s = sections[i];
-            x = output;
-            output = _mm_add_ps(_mm_mul_ps(load(s.b0), x), load(s.state1));
-            const __m128 next1
-                = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(load(s.b1), x), _mm_mul_ps(load(s.a1), output)), load(s.state2));
-            store(s.state2, snapped(_mm_sub_ps(_mm_mul_ps(load(s.b2), x), _mm_mul_ps(load(s.a2), output))));
-            store(s.state1, snapped(next1));
-        }
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, output);
-        left = lanes[0];
-        right = lanes[1];
+        for (int i = 0; i < sectionCount; ++i)
+            x = sections[i].processPair(x);
+        left = _mm_cvtss_f32(x);
+        right = _mm_cvtss_f32(_mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
 #else
         left = process(0, left);
         right = process(1, right);
@@ -101,26 +75,62 @@ public:
     }
     Coefficients section(int i) const noexcept
     {
-        const Section& s = sections[i];
-        return { s.b0[0], s.b1[0], s.b2[0], s.a1[0], s.a2[0] };
+        return sections[i].coefficients();
     }
     Coefficients dcBlocker() const noexcept
     {
-        return { dcB0[0], dcB1[0], 0.0f, dcA1[0], 0.0f };
+        return dcSection.coefficients();
     }
 
 private:
-    // Four lanes: lanes 0 and 1 are the channels, 2 and 3 stay unused.
-    struct alignas(16) Lanes {
-        float values[4] = {};
-        void fill(float value) noexcept { values[0] = values[1] = values[2] = values[3] = value; }
-        float& operator[](int lane) noexcept { return values[lane]; }
-        float operator[](int lane) const noexcept { return values[lane]; }
-    };
+    // One section's coefficients (normalised by a0) and both channels'
+    // states, laid out so that one vector step runs both channels: state holds
+    // { state1 of channel 0, of channel 1, state2 of channel 0, of channel 1 },
+    // and the coefficient pairs line up with it. The DC blocker is a section
+    // with b2 = a2 = 0, whose second states stay 0.
+    struct alignas(16) Section {
+        float b0[4] = {};  // b0 in every lane
+        float b12[4] = {}; // b1, b1, b2, b2
+        float a12[4] = {}; // a1, a1, a2, a2
+        float state[4] = {};
 
-    struct Section {
-        Lanes b0, b1, b2, a1, a2; // normalised by a0
-        Lanes state1, state2;
+        void setCoefficients(float b0In, float b1, float b2, float a1, float a2) noexcept
+        {
+            for (int lane = 0; lane < 4; ++lane) {
+                b0[lane] = b0In;
+                b12[lane] = lane < 2 ? b1 : b2;
+                a12[lane] = lane < 2 ? a1 : a2;
+                state[lane] = 0.0f;
+            }
+        }
+
+        Coefficients coefficients() const noexcept { return { b0[0], b12[0], b12[2], a12[0], a12[2] }; }
+
+        // The framework's step for one channel; state2 + 0 is the first-order step.
+        float process(int channel, float x) noexcept
+        {
+            float& state1 = state[channel];
+            float& state2 = state[2 + channel];
+            const float output = (b0[0] * x) + state1;
+            state1 = snapped((b12[0] * x) - (a12[0] * output) + state2);
+            state2 = snapped((b12[2] * x) - (a12[2] * output));
+            return output;
+        }
+
+#if OSTRANE_SSE2
+        // Both channels: x and the result are { left, right, left, right }.
+        // Lanes 2 and 3 compute state2's expression plus 0, which changes
+        // nothing the snap keeps: t + 0 is t except that -0 becomes +0, and
+        // the snap turns both zeros (and NaN) into +0.
+        OSTRANE_FORCE_INLINE __m128 processPair(__m128 x) noexcept
+        {
+            const __m128 s = _mm_load_ps(state);
+            const __m128 output = _mm_add_ps(_mm_mul_ps(_mm_load_ps(b0), x), _mm_movelh_ps(s, s));
+            const __m128 fed = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(b12), x), _mm_mul_ps(_mm_load_ps(a12), output));
+            _mm_store_ps(state, snapped(_mm_add_ps(fed, _mm_movehl_ps(_mm_setzero_ps(), s))));
+            return output;
+        }
+#endif
     };
 
     // The framework's snap: a state within ±1e-8 (or NaN) becomes 0.
@@ -131,15 +141,6 @@ private:
     }
 
 #if OSTRANE_SSE2
-    static __m128 load(const Lanes& lanes) noexcept
-    {
-        return _mm_load_ps(lanes.values);
-    }
-    static void store(Lanes& lanes, __m128 value) noexcept
-    {
-        _mm_store_ps(lanes.values, value);
-    }
-
     static __m128 snapped(__m128 state) noexcept
     {
         // Kept only where state < -1e-8 or state > 1e-8, that is where
@@ -150,7 +151,7 @@ private:
     }
 #endif
 
-    Lanes dcB0, dcB1, dcA1, dcState;
+    Section dcSection;
     Section sections[maxSections];
     int count = 0;
 };

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "ChannelPair.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,12 @@ constexpr float pitchLineCeiling = 256.0f;
 // pitch-line output of the previous sample, closing the cross-channel loop.
 void AudioPluginAudioProcessor::runFilter(const BlockValues& block, SampleSignals& signals) noexcept
 {
+#if OSTRANE_SSE2
+    if (block.channels == 2) {
+        runFilterPair(signals);
+        return;
+    }
+#endif
     const float lineMix = control(ControlSlot::lineMix);
     const float filterWet = control(ControlSlot::filterWet);
     const float lowpassWeight = control(ControlSlot::lowpassWeight);
@@ -42,28 +50,63 @@ void AudioPluginAudioProcessor::runFilter(const BlockValues& block, SampleSignal
     }
 }
 
-// filteredMix is the channel's mix after the feed filters.
-void AudioPluginAudioProcessor::runPitchLine(int channel, float filteredMix, const ControlSources& s,
-    const BlockValues& block, const SampleSignals& signals) noexcept
+#if OSTRANE_SSE2
+// runFilter for two channels, channel k in lane k: lane by lane its loop.
+void AudioPluginAudioProcessor::runFilterPair(SampleSignals& signals) noexcept
 {
-    // The phase comes from the absolute sample count, so a rate change also
-    // moves it; channel 1 runs 1 % faster.
-    const double phase = (1.0 + 0.01 * channel)
-        * (((static_cast<double>(sampleCounter) * static_cast<double>(control(ControlSlot::pitchLfoRate)))
-               / block.sampleRate)
-            * pitchTwoPi);
-    const float lfo = static_cast<float>(std::sin(phase));
+    const auto broadcast = [this](int slot) { return _mm_set1_ps(control(slot)); };
 
-    const float baseSpeed = control(ControlSlot::pitchSpeed0 + 2 * channel);
-    const float speed = lfo * (s.intensitySquared * (control(ControlSlot::pitchLfoDepth) * 0.25f)) + baseSpeed;
+    const __m128 in = loadChannelPair(signals.channelIn);
+    const __m128 u
+        = _mm_add_ps(in, _mm_mul_ps(_mm_sub_ps(loadChannelPair(signals.lineWet), in), broadcast(ControlSlot::lineMix)));
+    const auto responses = svFilter.processPair(u);
+    const __m128 shaped = _mm_add_ps(_mm_add_ps(_mm_mul_ps(responses.lowpass, broadcast(ControlSlot::lowpassWeight)),
+                                         _mm_mul_ps(responses.bandpass, broadcast(ControlSlot::bandpassWeight))),
+        _mm_mul_ps(responses.highpass, broadcast(ControlSlot::highpassWeight)));
+    // Each channel takes the other's pitch-line output.
+    const __m128 pitch = loadChannelPair(pitchOutputs);
+    const __m128 crossFed = _mm_shuffle_ps(pitch, pitch, _MM_SHUFFLE(3, 2, 0, 1));
+    const __m128 out
+        = _mm_add_ps(_mm_add_ps(u, _mm_mul_ps(_mm_sub_ps(shaped, u), broadcast(ControlSlot::filterWet))), crossFed);
+    storeChannelPair(signals.filterOut, out);
+}
+#endif
 
+// One channel's head at `speed`, then the line's write: the head reads before
+// the write, so it never sees this sample's.
+OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::runPitchLine(
+    int channel, float speed, float filteredMix, const SampleSignals& signals) noexcept
+{
     // The pitch line hands the reader the slot written by the previous sample.
     ostrane::Delay_Line& line = *pitchLines[channel];
-    const int32_t newest = ostrane::wrap_index(line.write_index - 1, line.size);
+    const int32_t newest = (line.write_index == 0 ? line.size : line.write_index) - 1;
     pitchOutputs[channel] = ostrane::buffer_reader_process(&pitchReaders[channel], speed, line.data, line.size, newest);
 
     const float feed = control(ControlSlot::pitchFeed0 + 2 * channel);
     const float in = signals.channelIn[channel];
     const float value = (in + (filteredMix - in) * feed) * control(ControlSlot::pitchGain);
     ostrane::delay_line_write(&line, std::clamp(value, -pitchLineCeiling, pitchLineCeiling));
+}
+
+// filteredMix holds each channel's mix after the feed filters. Both channels'
+// LFO sines come first, while nothing else is held across their calls; then
+// each channel's head reads and its line takes this sample's write.
+void AudioPluginAudioProcessor::runPitchLines(
+    const float* filteredMix, const ControlSources& s, const BlockValues& block, const SampleSignals& signals) noexcept
+{
+    // The phase comes from the absolute sample count, so a rate change also
+    // moves it; channel 1 runs 1 % faster.
+    const double cycles
+        = ((static_cast<double>(sampleCounter) * static_cast<double>(control(ControlSlot::pitchLfoRate)))
+              / block.sampleRate)
+        * pitchTwoPi;
+    const auto lfo = [cycles](int channel) { return static_cast<float>(std::sin((1.0 + 0.01 * channel) * cycles)); };
+    const bool stereo = block.channels == 2;
+    const float lfo0 = lfo(0);
+    const float lfo1 = stereo ? lfo(1) : 0.0f;
+
+    const float depth = s.intensitySquared * (control(ControlSlot::pitchLfoDepth) * 0.25f);
+    runPitchLine(0, lfo0 * depth + control(ControlSlot::pitchSpeed0), filteredMix[0], signals);
+    if (stereo)
+        runPitchLine(1, lfo1 * depth + control(ControlSlot::pitchSpeed0 + 2), filteredMix[1], signals);
 }

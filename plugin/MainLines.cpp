@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "ChannelPair.h"
 #include "ostrane/simd.h"
 
 #include <algorithm>
@@ -93,13 +94,22 @@ void AudioPluginAudioProcessor::runMainLines(const ControlSources& s, SampleSign
         lineOut[k] = outputs[k];
     ostrane::delay_line_lanes_write(&mainRings, written);
 
+    // Channel k sums lines k, k + 2, k + 4 and k + 6, in that order.
     const float q = wetLevelSquared * control(ControlSlot::lineMix);
+#if OSTRANE_SSE2
+    // Both channels at once: lines 2i and 2i + 1 sit side by side.
+    __m128 sum = _mm_setzero_ps();
+    for (int line = 0; line < 8; line += 2)
+        sum = _mm_add_ps(sum, _mm_mul_ps(loadChannelPair(lineOut + line), _mm_set1_ps(q)));
+    storeChannelPair(signals.lineWet, sum);
+#else
     for (int channel = 0; channel < 2; ++channel) {
         float sum = 0.0f;
         for (int line = channel; line < 8; line += 2)
             sum = sum + lineOut[line] * q;
         signals.lineWet[channel] = sum;
     }
+#endif
 }
 
 // Each line's target delay: its length moved by its modulation depth, held
@@ -138,8 +148,10 @@ void AudioPluginAudioProcessor::setMainLineTargets(const ControlSources& s, floa
 // What each line writes this sample: its input and its feedback, both chosen
 // between the straight and the crossed routing by lineFeedback, blended by
 // the larger of 0.7 × lineFeedback and the squared wet level. With SSE2 four
-// lines at once, lane by lane the scalar arithmetic.
-void AudioPluginAudioProcessor::mixMainLineWrites(
+// lines at once, lane by lane the scalar arithmetic. Inlined into
+// runMainLines, so that what it computes reaches the lines' writes without a
+// call between.
+OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::mixMainLineWrites(
     const float* outputs, float wetLevelSquared, const SampleSignals& signals, float* written) const noexcept
 {
     // Entry i of the previous outputs followed by this sample's, read in

@@ -153,6 +153,7 @@ private:
     void deriveFromConfiguration() noexcept;
     void computeDelayTime(double bpm, BlockValues& block) noexcept;
     void renderSample(const BlockValues& block, SampleSignals& signals) noexcept;
+    void mixEngineAndLines(const BlockValues& block, SampleSignals& signals) const noexcept;
     void publishLevels() noexcept;
 
     // Control layer.
@@ -175,8 +176,12 @@ private:
 
     // Seeded filter and pitch lines.
     void runFilter(const BlockValues& block, SampleSignals& signals) noexcept;
-    void runPitchLine(int channel, float filteredMix, const ControlSources& sources, const BlockValues& block,
+#if OSTRANE_SSE2
+    void runFilterPair(SampleSignals& signals) noexcept;
+#endif
+    void runPitchLines(const float* filteredMix, const ControlSources& sources, const BlockValues& block,
         const SampleSignals& signals) noexcept;
+    void runPitchLine(int channel, float speed, float filteredMix, const SampleSignals& signals) noexcept;
 
     // Tests read the engine's private state through this.
     friend struct ProcessorProbe;

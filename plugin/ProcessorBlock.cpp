@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "ChannelPair.h"
+
 #include "ostrane/tempo.h"
 
 #include <algorithm>
@@ -137,7 +139,11 @@ void AudioPluginAudioProcessor::computeDelayTime(double bpm, BlockValues& block)
     }
 }
 
-void AudioPluginAudioProcessor::renderSample(const BlockValues& block, SampleSignals& signals) noexcept
+// One sample through every stage, in order. Inlined into processBlock's loop,
+// so that the sample's signals live in the loop's frame rather than crossing
+// a call each sample.
+OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::renderSample(
+    const BlockValues& block, SampleSignals& signals) noexcept
 {
     ControlSources sources;
     readControlSources(block, sources);
@@ -159,22 +165,12 @@ void AudioPluginAudioProcessor::renderSample(const BlockValues& block, SampleSig
     runMainLines(sources, signals);
     runFilter(block, signals);
 
-    float io[2] = { signals.filterOut[0], block.channels == 2 ? signals.filterOut[1] : 0.0f };
-    ostrane::sorvel_engine_process(engine, io);
-    signals.engineOut[0] = io[0];
-    signals.engineOut[1] = io[1];
+    // The engine works in place: engineOut enters as its input.
+    signals.engineOut[0] = signals.filterOut[0];
+    signals.engineOut[1] = block.channels == 2 ? signals.filterOut[1] : 0.0f;
+    ostrane::sorvel_engine_process(engine, signals.engineOut);
 
-    // The main lines reach the output twice: through the filter and the
-    // engine, and directly here.
-    const float engineMix = control(ControlSlot::engineMix);
-    const float lineMix = control(ControlSlot::lineMix);
-    for (int channel = 0; channel < block.channels; ++channel) {
-        const float filtered = signals.filterOut[channel];
-        float mix = filtered + (signals.engineOut[channel] - filtered) * engineMix;
-        for (int line = channel; line < 8; line += 2)
-            mix = mix + lineMix * lineOut[line];
-        signals.mixOut[channel] = mix;
-    }
+    mixEngineAndLines(block, signals);
 
     // channelIn already carries g, so a partly faded bypass also scales the
     // dry part inside the mix.
@@ -194,10 +190,38 @@ void AudioPluginAudioProcessor::renderSample(const BlockValues& block, SampleSig
         feedFilters.processPair(filteredMix[0], filteredMix[1]);
     else
         filteredMix[0] = feedFilters.process(0, filteredMix[0]);
-    for (int channel = 0; channel < block.channels; ++channel)
-        runPitchLine(channel, filteredMix[channel], sources, block, signals);
+    runPitchLines(filteredMix, sources, block, signals);
 
     ++sampleCounter;
+}
+
+// The main lines reach the output twice: through the filter and the engine,
+// and directly here. Channel k adds lines k, k + 2, k + 4 and k + 6, in that
+// order.
+void AudioPluginAudioProcessor::mixEngineAndLines(const BlockValues& block, SampleSignals& signals) const noexcept
+{
+    const float engineMix = control(ControlSlot::engineMix);
+    const float lineMix = control(ControlSlot::lineMix);
+#if OSTRANE_SSE2
+    if (block.channels == 2) {
+        // Both channels at once, lane by lane the loop below: lines 2i and
+        // 2i + 1 sit side by side.
+        const __m128 filtered = loadChannelPair(signals.filterOut);
+        __m128 mix = _mm_add_ps(
+            filtered, _mm_mul_ps(_mm_sub_ps(loadChannelPair(signals.engineOut), filtered), _mm_set1_ps(engineMix)));
+        for (int line = 0; line < 8; line += 2)
+            mix = _mm_add_ps(mix, _mm_mul_ps(_mm_set1_ps(lineMix), loadChannelPair(lineOut + line)));
+        storeChannelPair(signals.mixOut, mix);
+        return;
+    }
+#endif
+    for (int channel = 0; channel < block.channels; ++channel) {
+        const float filtered = signals.filterOut[channel];
+        float mix = filtered + (signals.engineOut[channel] - filtered) * engineMix;
+        for (int line = channel; line < 8; line += 2)
+            mix = mix + lineMix * lineOut[line];
+        signals.mixOut[channel] = mix;
+    }
 }
 
 void AudioPluginAudioProcessor::publishLevels() noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChannelPair.h"
+
 // Second-order state-variable filter in topology-preserving (zero-delay
 // feedback) form, whose one state update yields the high-pass, band-pass and
 // low-pass responses at once. Coefficients follow the framework's TPT
@@ -48,4 +50,26 @@ struct SeededFilter {
         state2 = g * bandpass + lowpass;
         return { highpass, bandpass, lowpass };
     }
+
+#if OSTRANE_SSE2
+    struct PairResponses {
+        __m128 highpass, bandpass, lowpass;
+    };
+
+    // One sample of both channels, channel k in lane k (lanes 2 and 3 carry
+    // nothing); lane by lane exactly process.
+    PairResponses processPair(__m128 input) noexcept
+    {
+        const __m128 state1 = loadChannelPair(s1);
+        const __m128 state2 = loadChannelPair(s2);
+        const __m128 gain = _mm_set1_ps(g);
+        const __m128 highpass = _mm_mul_ps(
+            _mm_set1_ps(h), _mm_sub_ps(_mm_sub_ps(input, _mm_mul_ps(_mm_set1_ps(R2 + g), state1)), state2));
+        const __m128 bandpass = _mm_add_ps(state1, _mm_mul_ps(gain, highpass));
+        const __m128 lowpass = _mm_add_ps(state2, _mm_mul_ps(gain, bandpass));
+        storeChannelPair(s1, _mm_add_ps(_mm_mul_ps(gain, highpass), bandpass));
+        storeChannelPair(s2, _mm_add_ps(_mm_mul_ps(gain, bandpass), lowpass));
+        return { highpass, bandpass, lowpass };
+    }
+#endif
 };

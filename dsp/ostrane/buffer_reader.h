@@ -58,6 +58,7 @@ struct Buffer_Reader_Crossfade {
     int32_t offset;    // jump distance: +whole span at speed >= 1, -whole span below
     float threshold;   // the head jumps once its distance to the writer is at most this
     int32_t direction; // +1 forwards for speed >= 0, -1 backwards below
+    float quotient;    // what threshold is the ceiling of: (1 - speed) / |speed|, or 0
 };
 
 inline Buffer_Reader_Crossfade buffer_reader_crossfade(int32_t window, float speed) noexcept
@@ -65,7 +66,7 @@ inline Buffer_Reader_Crossfade buffer_reader_crossfade(int32_t window, float spe
     // The tracking rule's resting speed: a one-slot span, the next slot as
     // the jump target, a jump only onto the writer.
     if (speed == 1.0f)
-        return Buffer_Reader_Crossfade { 1.0f, 1, 0.0f, 1 };
+        return Buffer_Reader_Crossfade { 1.0f, 1, 0.0f, 1, 0.0f };
 
     const float slots = static_cast<float>(window);
     const float x = std::fabs(1.0f - speed) * slots;
@@ -75,11 +76,13 @@ inline Buffer_Reader_Crossfade buffer_reader_crossfade(int32_t window, float spe
     // 2^24 (the quotient lies in (-1, 0] there), so those speeds skip the
     // division. Beyond 2^24 the quotient can round to -1.
     const bool needs_quotient = speed < 1.0f || speed >= 16777216.0f;
+    const float quotient = needs_quotient ? (1.0f - speed) / std::fabs(speed) : 0.0f;
     return Buffer_Reader_Crossfade {
         span,
         speed >= 1.0f ? whole_span : -whole_span,
-        needs_quotient ? std::ceil((1.0f - speed) / std::fabs(speed)) : 0.0f,
+        std::ceil(quotient),
         speed >= 0.0f ? 1 : -1,
+        quotient,
     };
 }
 
@@ -104,12 +107,17 @@ inline float buffer_reader_fade_weight(float dist, float span) noexcept
 inline float buffer_reader_process(
     Buffer_Reader* reader, float speed, const float* data, int32_t size, int32_t write_position) noexcept
 {
-    if (reader->accumulator >= 1.0f) {
+    // The head's fields are worked on in locals and stored once: a library
+    // call in the fade (cosf) would otherwise force them back to memory.
+    float accumulator = reader->accumulator;
+    int32_t k = reader->history_index;
+    if (accumulator >= 1.0f) {
         const Buffer_Reader_Crossfade fade = buffer_reader_crossfade(reader->window, speed);
         const int32_t writer = wrap_index(write_position, size);
         const bool slower_than_writer = speed < 1.0f;
+        const double quotient = fade.quotient;
+        int32_t head = reader->read_index;
         do {
-            const int32_t head = reader->read_index;
             const float a = data[head];
             const int32_t jump = wrap_index(head + fade.offset, size);
             const float b = data[jump];
@@ -121,34 +129,40 @@ inline float buffer_reader_process(
                 slots += size;
             const float dist = static_cast<float>(slots);
 
-            // Always the full blend: b + (a - b) is not exactly a.
-            reader->history[reader->history_index] = b + (a - b) * buffer_reader_fade_weight(dist, fade.span);
-            reader->history_index = (reader->history_index + 1) & 3;
-
+            // The head moves on before the blend, so that only the blend's
+            // inputs are held across the fade's cosine.
             int32_t next = head + fade.direction;
             if (next < 0)
                 next += size;
             else if (next == size)
                 next = 0;
-            reader->read_index = dist <= fade.threshold ? jump : next;
-            reader->accumulator = reader->accumulator - 1.0f;
-        } while (reader->accumulator >= 1.0f);
+            // dist <= threshold, tested without forming the ceiling: for a
+            // whole dist, dist <= ceil(q) holds exactly where dist - 1 < q,
+            // with dist - 1 formed exactly in double at any line size.
+            head = static_cast<double>(dist) - 1.0 < quotient ? jump : next;
+            accumulator = accumulator - 1.0f;
+
+            // Always the full blend: b + (a - b) is not exactly a.
+            reader->history[k] = b + (a - b) * buffer_reader_fade_weight(dist, fade.span);
+            k = (k + 1) & 3;
+        } while (accumulator >= 1.0f);
+        reader->read_index = head;
+        reader->history_index = k;
     }
 
     // Catmull-Rom between y1 and y2 at t, in exactly these groupings.
-    const int32_t k = reader->history_index;
     const float y0 = reader->history[k];
     const float y1 = reader->history[(k + 1) & 3];
     const float y2 = reader->history[(k + 2) & 3];
     const float y3 = reader->history[(k + 3) & 3];
-    const float t = reader->accumulator;
+    const float t = accumulator;
 
     const float c1 = 0.5f * y2 - 0.5f * y0;
     const float c2 = (y0 + 2.0f * y2) - (0.5f * y3 + 2.5f * y1);
     const float c3 = (0.5f * y3 + 1.5f * y1) - (0.5f * y0 + 1.5f * y2);
     const float out = ((c3 * t + c2) * t + c1) * t + y1;
 
-    reader->accumulator = reader->accumulator + std::fabs(speed);
+    reader->accumulator = accumulator + std::fabs(speed);
     return out;
 }
 

@@ -121,6 +121,29 @@ TEST(BufferReader, ThresholdIsTheCeilingOfTheSpeedQuotientAtEverySpeed)
     }
 }
 
+// The head tests dist - 1 < quotient (in double) in place of dist <=
+// threshold; for every whole distance a line can hold the two must agree,
+// beyond 2^24 slots too, where floats are whole and even.
+TEST(BufferReader, JumpTestOnTheQuotientAgreesWithTheThreshold)
+{
+    std::vector<float> speeds
+        = { 1.0f, std::nextafter(1.0f, 2.0f), std::nextafter(1.0f, 0.0f), 0.5f, 0.0f, -0.0f, -1.0f, -2.0f, 1.0e-30f,
+              -1.0e-30f, 16777216.0f, 33554432.0f, 1.0f / 16777218.0f, 1.0f / 16777220.0f, 1.0f / 33554433.0f };
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> speed(-2.5f, 2.5f);
+    for (int i = 0; i < 2000; ++i)
+        speeds.push_back(speed(random));
+    std::vector<float> distances = { 16777214.0f, 16777215.0f, 16777216.0f, 16777218.0f, 16777220.0f, 33554432.0f };
+    for (int d = 0; d < 4100; ++d)
+        distances.push_back(static_cast<float>(d));
+    for (float s : speeds) {
+        const auto fade = ostrane::buffer_reader_crossfade(960, s);
+        for (float dist : distances)
+            ASSERT_EQ(static_cast<double>(dist) - 1.0 < fade.quotient, dist <= fade.threshold)
+                << "speed " << s << " dist " << dist;
+    }
+}
+
 TEST(BufferReader, FadeWeightIsExactlyOneFromASpanAwayAndZeroOnTheWriter)
 {
     // A head a span or more from the writer must store its own sample

@@ -1,4 +1,5 @@
 #include "SeededFilter.h"
+#include "float_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -79,3 +80,37 @@ TEST(SeededFilter, GainsAreTheTextbookSecondOrderResponses)
         }
     }
 }
+
+#if OSTRANE_SSE2
+// The stereo step runs both channels in lanes; each lane must give the bits
+// of the one-channel step, through loud noise, a resonant setting and the
+// decay into silence.
+TEST(SeededFilter, PairStepGivesEachChannelTheBitsOfItsOwnStep)
+{
+    SeededFilter pair, single;
+    for (SeededFilter* filter : { &pair, &single }) {
+        filter->prepare(48000.0);
+        filter->setCutoff(3000.0f, 48000.0f);
+        filter->setResonance(8.0f);
+    }
+    uint32_t state = 11;
+    for (int i = 0; i < 6000; ++i) {
+        float input[2];
+        for (float& x : input) {
+            state = state * 1664525u + 1013904223u;
+            x = i < 3000 ? static_cast<float>(static_cast<int32_t>(state)) * 4.6566e-9f : 0.0f;
+        }
+        const auto lanes = pair.processPair(_mm_setr_ps(input[0], input[1], 0.0f, 0.0f));
+        alignas(16) float highpass[4], bandpass[4], lowpass[4];
+        _mm_store_ps(highpass, lanes.highpass);
+        _mm_store_ps(bandpass, lanes.bandpass);
+        _mm_store_ps(lowpass, lanes.lowpass);
+        for (int channel = 0; channel < 2; ++channel) {
+            const auto expected = single.process(channel, input[channel]);
+            ASSERT_EQ(testing_support::bitsOf(highpass[channel]), testing_support::bitsOf(expected.highpass)) << i;
+            ASSERT_EQ(testing_support::bitsOf(bandpass[channel]), testing_support::bitsOf(expected.bandpass)) << i;
+            ASSERT_EQ(testing_support::bitsOf(lowpass[channel]), testing_support::bitsOf(expected.lowpass)) << i;
+        }
+    }
+}
+#endif
