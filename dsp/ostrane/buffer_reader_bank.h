@@ -144,6 +144,10 @@ inline Ints as_ints(Floats a) noexcept
 {
     return { _mm_castps_si128(a.v) };
 }
+inline Floats as_floats(Ints a) noexcept
+{
+    return { _mm_castsi128_ps(a.v) };
+}
 inline Floats to_floats(Ints a) noexcept
 {
     return { _mm_cvtepi32_ps(a.v) };
@@ -250,12 +254,13 @@ inline void record_step(Group_Heads& g, Floats faded, Ints moved) noexcept
 // buffer_reader_crossfade gives a one-slot span with the next slot as jump
 // target and a jump only onto the writer, so a step always moves the head to
 // the next slot, and its weight is 1, or 0 on the writer (the distance is a
-// whole number): no lane ever needs the cosine.
+// whole number, 0 only where head and writer meet): no lane ever needs the
+// cosine, nor the distance itself.
 inline void step_resting(const float* const* data, Ints size, Ints writer, Group_Heads& g) noexcept
 {
     const Floats one = splat(1.0f);
     do {
-        const Floats dist = to_floats(fold_below_zero(writer - g.head, size));
+        const Floats on_writer = as_floats(equal(g.head, writer));
         Ints next = g.head + splat(1);
         const Ints wraps = equal(next, size);
         Floats a, b;
@@ -269,7 +274,7 @@ inline void step_resting(const float* const* data, Ints size, Ints writer, Group
             b = gather(data, next);
         }
         // Always the full blend, as the single head: b + (a - b) is not exactly a.
-        record_step(g, b + (a - b) * (greater_equal(dist, one) & one), next);
+        record_step(g, b + (a - b) * and_not(on_writer, one), next);
     } while (g.stepping != 0);
 }
 
