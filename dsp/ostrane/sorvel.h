@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace ostrane {
@@ -314,10 +315,10 @@ inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
         sorvel_process(stage, work);
         sorvel_pull_toward(work, input, keep, mix);
     }
-    for (int i = 0; i < 8; ++i) {
-        engine->input[i] = input[i];
-        engine->work[i] = work[i];
-    }
+    // Copied whole: the two arena vectors never overlap, which element-wise
+    // stores would leave the compiler to check each sample.
+    std::memcpy(engine->input, input, sizeof input);
+    std::memcpy(engine->work, work, sizeof work);
 
     float taps[8];
     for (int k = 0; k < 8; ++k)
