@@ -41,6 +41,14 @@ void AudioPluginAudioProcessor::readControlSources(const BlockValues& block, Con
 {
     const SeededConfiguration& c = configuration;
 
+    // The sine modulators first, while nothing else is held across their
+    // calls. They take their phase from the counter itself, the other
+    // shapes from its position inside the period. No control of this
+    // configuration reads an unused sine: it stays 0.
+    const float phi = (static_cast<float>(sampleCounter) / block.modulatorPeriodFloat) * twoPi;
+    const float sine0 = sineModulatorUsed[0] ? std::sin(phi) : 0.0f;
+    const float sine1 = sineModulatorUsed[1] ? std::sin(phi + eighthCycle) : 0.0f;
+
     s.animate = animateParameter->get();
     s.intensity = intensityParameter->get();
     s.x = xParameter->get();
@@ -51,15 +59,11 @@ void AudioPluginAudioProcessor::readControlSources(const BlockValues& block, Con
     s.intensitySquared = s.intensity * s.intensity;
     s.intensityFourth = s.intensitySquared * s.intensitySquared;
 
-    // The sines take their phase from the counter itself, the other shapes
-    // from its position inside the period.
     const float a = s.animate;
     const uint32_t r = sampleCounter % block.modulatorPeriod;
     const float p = static_cast<float>(r) / block.modulatorPeriodFloat;
-    const float phi = (static_cast<float>(sampleCounter) / block.modulatorPeriodFloat) * twoPi;
-    // No control of this configuration reads an unused sine: it stays 0.
-    s.modulatorValue[0] = sineModulatorUsed[0] ? a * std::sin(phi) : 0.0f;
-    s.modulatorValue[1] = sineModulatorUsed[1] ? a * std::sin(phi + eighthCycle) : 0.0f;
+    s.modulatorValue[0] = sineModulatorUsed[0] ? a * sine0 : 0.0f;
+    s.modulatorValue[1] = sineModulatorUsed[1] ? a * sine1 : 0.0f;
     s.modulatorValue[2] = r < block.halfPeriod ? a : -a;
     s.modulatorValue[3] = a * (2.0f * p - 1.0f);
     s.modulatorValue[4] = a * (2.0f * (1.0f - p) - 1.0f);

@@ -144,6 +144,10 @@ inline Ints as_ints(Floats a) noexcept
 {
     return { _mm_castps_si128(a.v) };
 }
+inline Floats as_floats(Ints a) noexcept
+{
+    return { _mm_castsi128_ps(a.v) };
+}
 inline Floats to_floats(Ints a) noexcept
 {
     return { _mm_cvtepi32_ps(a.v) };
@@ -250,12 +254,13 @@ inline void record_step(Group_Heads& g, Floats faded, Ints moved) noexcept
 // buffer_reader_crossfade gives a one-slot span with the next slot as jump
 // target and a jump only onto the writer, so a step always moves the head to
 // the next slot, and its weight is 1, or 0 on the writer (the distance is a
-// whole number): no lane ever needs the cosine.
+// whole number, 0 only where head and writer meet): no lane ever needs the
+// cosine, nor the distance itself.
 inline void step_resting(const float* const* data, Ints size, Ints writer, Group_Heads& g) noexcept
 {
     const Floats one = splat(1.0f);
     do {
-        const Floats dist = to_floats(fold_below_zero(writer - g.head, size));
+        const Floats on_writer = as_floats(equal(g.head, writer));
         Ints next = g.head + splat(1);
         const Ints wraps = equal(next, size);
         Floats a, b;
@@ -269,8 +274,50 @@ inline void step_resting(const float* const* data, Ints size, Ints writer, Group
             b = gather(data, next);
         }
         // Always the full blend, as the single head: b + (a - b) is not exactly a.
-        record_step(g, b + (a - b) * (greater_equal(dist, one) & one), next);
+        record_step(g, b + (a - b) * and_not(on_writer, one), next);
     } while (g.stepping != 0);
+}
+
+// Every round of a group whose four heads all run at speeds from 1 up to
+// 2^24 (past which the threshold's quotient can round to -1), unless a head
+// that steps comes within a span of its writer without standing on it: there
+// its weight needs the cosine, and the call returns false, `g` part-way
+// through. At those speeds buffer_reader_crossfade jumps a whole span
+// forwards, the head steps forwards and gains on its writer, and the
+// threshold is 0, so a head jumps only where it stands on its writer:
+// step_any_speed's arithmetic without its division and its per-lane
+// directions.
+inline bool step_faster(
+    const float* const* data, int32_t window, Floats speed, Ints size, Ints writer, Group_Heads& g) noexcept
+{
+    const Floats one = splat(1.0f);
+    const Floats zero = splat(0.0f);
+
+    // The crossfade of buffer_reader_crossfade, from speed 1 up.
+    const Floats slots = to_floats(splat(window));
+    const Floats x = magnitude(one - speed) * slots;
+    const Floats span = select(less(x, one), one, minimum(slots, x));
+    const Ints offset = truncate(span); // 1 .. window, and the window is smaller than every line
+
+    do {
+        const Floats dist = to_floats(fold_below_zero(writer - g.head, size));
+        const Floats far = greater_equal(dist, span);
+        const Floats on_writer = equal(dist, zero);
+        if (mask_bits(and_not(far | on_writer, g.active)) != 0)
+            return false;
+
+        Ints jump = g.head + offset;
+        jump = jump - and_not(less(jump, size), size);
+        const Floats a = gather(data, g.head);
+        const Floats b = gather(data, jump);
+        // Always the full blend, as the single head: b + (a - b) is not exactly a.
+        const Floats faded = b + (a - b) * (far & one);
+
+        Ints next = g.head + splat(1);
+        next = and_not(equal(next, size), next);
+        record_step(g, faded, select(on_writer, jump, next));
+    } while (g.stepping != 0);
+    return true;
 }
 
 // Every round of a group at any speeds, unless a head that steps comes
@@ -343,7 +390,10 @@ OSTRANE_FORCE_INLINE bool process_unfaded(
         const Ints writer = load(write_positions + base);
         if (mask_bits(equal(speed, one)) == all_lanes)
             step_resting(data, size, writer, g);
-        else if (! step_any_speed(data, bank->window, speed, size, writer, g))
+        else if (mask_bits(greater_equal(speed, one) & less(speed, splat(16777216.0f))) == all_lanes) {
+            if (! step_faster(data, bank->window, speed, size, writer, g))
+                return false;
+        } else if (! step_any_speed(data, bank->window, speed, size, writer, g))
             return false;
     }
 

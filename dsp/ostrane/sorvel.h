@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace ostrane {
@@ -231,21 +232,30 @@ inline void sorvel_tap_sines(const Sorvel_Engine* engine, float* sines) noexcept
     // counter grows (past 2^24 samples the counter itself rounds): that
     // rounding is part of the sound, kept rather than a wrapped phase.
     const float phase = (static_cast<float>(engine->counter) / engine->sample_rate) * 6.2831855f;
+    bool moving = false; // whether any angle is other than +-0
 #if OSTRANE_SSE2
     for (int base = 0; base < sorvel_tap_count; base += 4) {
         const __m128 tap = _mm_cvtepi32_ps(_mm_setr_epi32(base, base + 1, base + 2, base + 3));
-        _mm_storeu_ps(sines + base,
-            _mm_mul_ps(
-                _mm_mul_ps(_mm_add_ps(_mm_mul_ps(tap, _mm_set1_ps(-0.01f)), _mm_set1_ps(1.0f)), _mm_set1_ps(phase)),
-                _mm_set1_ps(engine->lfo_rate)));
+        const __m128 angle = _mm_mul_ps(
+            _mm_mul_ps(_mm_add_ps(_mm_mul_ps(tap, _mm_set1_ps(-0.01f)), _mm_set1_ps(1.0f)), _mm_set1_ps(phase)),
+            _mm_set1_ps(engine->lfo_rate));
+        _mm_storeu_ps(sines + base, angle);
+        moving = moving || _mm_movemask_ps(_mm_cmpneq_ps(angle, _mm_setzero_ps())) != 0;
     }
 #else
-    for (int k = 0; k < sorvel_tap_count; ++k)
+    for (int k = 0; k < sorvel_tap_count; ++k) {
         sines[k] = ((static_cast<float>(k) * -0.01f + 1.0f) * phase) * engine->lfo_rate;
+        moving = moving || sines[k] != 0.0f;
+    }
 #endif
-    // sinf(+-0) is +-0: an LFO at rest, or at its first sample, needs no sine.
+    // sinf(+-0) is +-0: an LFO at rest, or at its first sample, needs no
+    // sine. Otherwise all eight calls run back to back over the array, so
+    // that nothing is held in registers across them: the same bits as
+    // sparing the call for the odd angle of +-0, without a test per tap.
+    if (! moving)
+        return;
     for (int k = 0; k < sorvel_tap_count; ++k)
-        sines[k] = sines[k] == 0.0f ? sines[k] : std::sin(sines[k]);
+        sines[k] = std::sin(sines[k]);
 }
 
 // Each tap's target delay this sample from its LFO's sine: its delay, pulled
@@ -305,10 +315,10 @@ inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
         sorvel_process(stage, work);
         sorvel_pull_toward(work, input, keep, mix);
     }
-    for (int i = 0; i < 8; ++i) {
-        engine->input[i] = input[i];
-        engine->work[i] = work[i];
-    }
+    // Copied whole: the two arena vectors never overlap, which element-wise
+    // stores would leave the compiler to check each sample.
+    std::memcpy(engine->input, input, sizeof input);
+    std::memcpy(engine->work, work, sizeof work);
 
     float taps[8];
     for (int k = 0; k < 8; ++k)

@@ -128,6 +128,10 @@ TEST(BufferReaderBank, EachLaneMatchesASingleHeadBitForBit)
             0.2f, 3000 },
         { "frequent writer meetings", 3, { 8, 9, 10, 11, 12, 13, 14, 15 },
             { 0.5f, 0.9f, 1.0f, 1.1f, 1.9f, 2.0f, -1.0f, 0.3f }, 0.1f, 5000 },
+        { "faster than the writer, meeting it often", 5, { 20, 21, 22, 23, 24, 25, 26, 27 },
+            { 1.0001f, 1.1f, 1.01f, 1.15f, 1.25f, 1.9f, 1.05f, 1.7f }, 0.0f, 5000 },
+        { "in and out of the faster speeds", 6, { 30, 31, 32, 33, 34, 35, 36, 37 },
+            { 1.05f, 1.08f, 1.1f, 1.3f, 1.02f, 1.06f, 1.09f, 1.5f }, 0.1f, 8000 },
         { "long run near unit speed", 240, { 9600, 9601, 8820, 4000, 5000, 6000, 7000, 9599 },
             { 1.0f, 0.999f, 1.001f, 0.9f, 1.1f, 0.5f, 2.0f, 1.0f }, 0.05f, 100000 },
     };
