@@ -32,9 +32,9 @@ namespace ostrane {
 // outputs are shuffled, sign-flipped and mixed by an 8 x 8 Hadamard matrix.
 // The stage reads and writes its lines side by side through `rings`.
 struct Sorvel {
-    float shuffle[8];       // this step's shuffled line outputs, the input of the mix
-    Delay_Line* lines[8];   // length == size: each line delays by exactly its size
-    Delay_Line_Lanes rings; // lane i drives lines[i], whose write index it keeps
+    float shuffle[8];              // this step's shuffled line outputs, the input of the mix
+    Delay_Line* lines[8];          // length == size: each line delays by exactly its size
+    Delay_Line_Offset_Lanes rings; // lane i drives lines[i], whose write index it keeps
 };
 
 // 8 x 8 Hadamard matrix in Sylvester order: H[i][j] is -1 when i & j has an
@@ -91,7 +91,7 @@ inline void sorvel_init(Sorvel* stage, Memory* memory, float sample_rate, float 
     for (Delay_Line* line : stage->lines)
         if (line == nullptr)
             return;
-    delay_line_lanes_init(&stage->rings, stage->lines);
+    delay_line_offset_lanes_init(&stage->rings, stage->lines);
 }
 
 #if OSTRANE_SSE2
@@ -108,7 +108,7 @@ inline void sorvel_process(Sorvel* stage, float* vector) noexcept
 {
     // A stage line's length is its size, so the sample it replaces is its output.
     float y[8];
-    delay_line_lanes_exchange(&stage->rings, vector, y);
+    delay_line_offset_lanes_exchange(&stage->rings, vector, y);
 
     const float shuffle[8] = { -y[1], y[0], y[2], y[4], y[7], y[5], -y[3], -y[6] };
     for (int j = 0; j < 8; ++j)
