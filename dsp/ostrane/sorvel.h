@@ -57,7 +57,8 @@ struct Sorvel_Engine {
     float tap_feedback;                      // gain of a tap's previous output written back into its line
     float diffusion_mix;                     // 0..1, how far each stage's output replaces the engine input
     float householder;                       // 0..1, amount of the reflection across the tap outputs
-    float tap_gains[sorvel_tap_count];       // output gain per tap, 0.125 from set-up on
+    float tap_gains[sorvel_tap_count];       // output gain per tap, 0.125 from set-up on, never changed
+    float tap_norm;                          // sqrt(sum of tap_gains × 0.5), divides both outputs; set with them
     int32_t tap_delays[sorvel_tap_count];    // tap delays in samples
     float lfo_rate;                          // tap LFO rate in Hz
     float lfo_depth;                         // tap LFO depth, in units of 0.025 of each tap delay
@@ -198,6 +199,10 @@ inline Sorvel_Engine* sorvel_engine_init(Memory* memory, float sample_rate, floa
         engine->tap_gains[k] = 0.125f;
     }
     delay_line_lanes_init(&engine->tap_rings, engine->tap_lines);
+    float gain_sum = 0.0f;
+    for (int k = 0; k < sorvel_tap_count; ++k)
+        gain_sum = gain_sum + engine->tap_gains[k];
+    engine->tap_norm = std::sqrt(gain_sum * 0.5f);
 
     buffer_reader_bank_init(&engine->tap_readers, engine->tap_lines, truncate_sample_count(0.02f * sample_rate));
 
@@ -347,10 +352,7 @@ inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
     for (int k = 0; k < 8; ++k)
         engine->tap_out[k] = taps[k];
 
-    float gain_sum = 0.0f;
-    for (int k = 0; k < sorvel_tap_count; ++k)
-        gain_sum = gain_sum + engine->tap_gains[k];
-    const float norm = std::sqrt(gain_sum * 0.5f);
+    const float norm = engine->tap_norm;
     const float* gains = engine->tap_gains;
     io[0] = ((((0.0f + taps[0] * gains[0]) + taps[2] * gains[2]) + taps[4] * gains[4]) + taps[6] * gains[6]) / norm;
     io[1] = ((((0.0f + taps[1] * gains[1]) + taps[3] * gains[3]) + taps[5] * gains[5]) + taps[7] * gains[7]) / norm;
