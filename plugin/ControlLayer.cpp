@@ -208,13 +208,16 @@ void AudioPluginAudioProcessor::smoothControls(const BlockValues& block) noexcep
 #if OSTRANE_SSE2
     const __m128 span = _mm_set1_ps(block.smoothingSpan);
     const __m128 sign = _mm_set1_ps(-0.0f);
+    // Every bit but the sign: a magnitude as one `and`, which either operand
+    // may take, where an `and not` of the sign needs the sign copied first.
+    const __m128 magnitudeBits = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 band = _mm_set1_ps(0.001f);
     // Slots slot .. slot + 3; the states of the `idle` lanes stay as they are.
     const auto stepGroup = [&](int slot, __m128 idle) {
         const __m128 target = _mm_loadu_ps(controlTargets + slot);
         const __m128 state = _mm_loadu_ps(smoothedControls + slot);
-        const __m128 distance = _mm_andnot_ps(sign, _mm_sub_ps(target, state));
-        const __m128 snapped = _mm_cmpgt_ps(_mm_mul_ps(band, _mm_andnot_ps(sign, target)), distance);
+        const __m128 distance = _mm_and_ps(_mm_sub_ps(target, state), magnitudeBits);
+        const __m128 snapped = _mm_cmpgt_ps(_mm_mul_ps(band, _mm_and_ps(target, magnitudeBits)), distance);
         // state - step is state + (-step), bit for bit: the step's sign is
         // flipped where the state lies at or above its target.
         const __m128 step = _mm_div_ps(distance, span);

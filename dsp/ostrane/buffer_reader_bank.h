@@ -156,9 +156,11 @@ inline Ints truncate(Floats a) noexcept
 {
     return { _mm_cvttps_epi32(a.v) };
 }
+// Every bit but the sign: one `and`, which either operand may take, where an
+// `and not` of the sign would need the sign copied first.
 inline Floats magnitude(Floats a) noexcept
 {
-    return and_not(splat(-0.0f), a);
+    return a & as_floats(splat(0x7fffffff));
 }
 inline int mask_bits(Floats a) noexcept
 {

@@ -32,9 +32,9 @@ namespace ostrane {
 // outputs are shuffled, sign-flipped and mixed by an 8 x 8 Hadamard matrix.
 // The stage reads and writes its lines side by side through `rings`.
 struct Sorvel {
-    float shuffle[8];       // this step's shuffled line outputs, the input of the mix
-    Delay_Line* lines[8];   // length == size: each line delays by exactly its size
-    Delay_Line_Lanes rings; // lane i drives lines[i], whose write index it keeps
+    float shuffle[8];              // this step's shuffled line outputs, the input of the mix
+    Delay_Line* lines[8];          // length == size: each line delays by exactly its size
+    Delay_Line_Offset_Lanes rings; // lane i drives lines[i], whose write index it keeps
 };
 
 // 8 x 8 Hadamard matrix in Sylvester order: H[i][j] is -1 when i & j has an
@@ -57,7 +57,8 @@ struct Sorvel_Engine {
     float tap_feedback;                      // gain of a tap's previous output written back into its line
     float diffusion_mix;                     // 0..1, how far each stage's output replaces the engine input
     float householder;                       // 0..1, amount of the reflection across the tap outputs
-    float tap_gains[sorvel_tap_count];       // output gain per tap, 0.125 from set-up on
+    float tap_gains[sorvel_tap_count];       // output gain per tap, 0.125 from set-up on, never changed
+    float tap_norm;                          // sqrt(sum of tap_gains × 0.5), divides both outputs; set with them
     int32_t tap_delays[sorvel_tap_count];    // tap delays in samples
     float lfo_rate;                          // tap LFO rate in Hz
     float lfo_depth;                         // tap LFO depth, in units of 0.025 of each tap delay
@@ -91,7 +92,7 @@ inline void sorvel_init(Sorvel* stage, Memory* memory, float sample_rate, float 
     for (Delay_Line* line : stage->lines)
         if (line == nullptr)
             return;
-    delay_line_lanes_init(&stage->rings, stage->lines);
+    delay_line_offset_lanes_init(&stage->rings, stage->lines);
 }
 
 #if OSTRANE_SSE2
@@ -108,7 +109,7 @@ inline void sorvel_process(Sorvel* stage, float* vector) noexcept
 {
     // A stage line's length is its size, so the sample it replaces is its output.
     float y[8];
-    delay_line_lanes_exchange(&stage->rings, vector, y);
+    delay_line_offset_lanes_exchange(&stage->rings, vector, y);
 
     const float shuffle[8] = { -y[1], y[0], y[2], y[4], y[7], y[5], -y[3], -y[6] };
     for (int j = 0; j < 8; ++j)
@@ -198,6 +199,10 @@ inline Sorvel_Engine* sorvel_engine_init(Memory* memory, float sample_rate, floa
         engine->tap_gains[k] = 0.125f;
     }
     delay_line_lanes_init(&engine->tap_rings, engine->tap_lines);
+    float gain_sum = 0.0f;
+    for (int k = 0; k < sorvel_tap_count; ++k)
+        gain_sum = gain_sum + engine->tap_gains[k];
+    engine->tap_norm = std::sqrt(gain_sum * 0.5f);
 
     buffer_reader_bank_init(&engine->tap_readers, engine->tap_lines, truncate_sample_count(0.02f * sample_rate));
 
@@ -347,10 +352,7 @@ inline void sorvel_engine_process(Sorvel_Engine* engine, float* io) noexcept
     for (int k = 0; k < 8; ++k)
         engine->tap_out[k] = taps[k];
 
-    float gain_sum = 0.0f;
-    for (int k = 0; k < sorvel_tap_count; ++k)
-        gain_sum = gain_sum + engine->tap_gains[k];
-    const float norm = std::sqrt(gain_sum * 0.5f);
+    const float norm = engine->tap_norm;
     const float* gains = engine->tap_gains;
     io[0] = ((((0.0f + taps[0] * gains[0]) + taps[2] * gains[2]) + taps[4] * gains[4]) + taps[6] * gains[6]) / norm;
     io[1] = ((((0.0f + taps[1] * gains[1]) + taps[3] * gains[3]) + taps[5] * gains[5]) + taps[7] * gains[7]) / norm;

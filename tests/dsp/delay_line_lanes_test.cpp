@@ -9,6 +9,7 @@
 
 using ostrane::Delay_Line;
 using ostrane::Delay_Line_Lanes;
+using ostrane::Delay_Line_Offset_Lanes;
 
 namespace {
 
@@ -21,6 +22,7 @@ struct EightLines {
     Delay_Line* lanes[8] = {};
     Delay_Line* twins[8] = {};
     Delay_Line_Lanes rings {};
+    Delay_Line_Offset_Lanes exchanged {};
 
     // Both sets start with their write index at `start` (folded into each ring).
     explicit EightLines(int32_t start)
@@ -31,6 +33,31 @@ struct EightLines {
             lanes[k]->write_index = twins[k]->write_index = start % sizes[k];
         }
         ostrane::delay_line_lanes_init(&rings, lanes);
+    }
+
+    // Binds the lanes to the record that only exchanges, instead of `rings`.
+    void bindForExchange() { ostrane::delay_line_offset_lanes_init(&exchanged, lanes); }
+
+    // The write index lane k of `exchanged` stands for.
+    int32_t exchangedWriteIndex(int k) const
+    {
+        return static_cast<int32_t>(exchanged.origin + exchanged.offset[k] - lanes[k]->data);
+    }
+
+    // Writes samples[k] into twin k, returning the sample it replaces.
+    void writeTwins(const float* samples, float* replaced)
+    {
+        for (int k = 0; k < 8; ++k) {
+            replaced[k] = twins[k]->data[twins[k]->write_index];
+            ostrane::delay_line_write(twins[k], samples[k]);
+        }
+    }
+
+    void expectSameSamples() const
+    {
+        for (int k = 0; k < 8; ++k)
+            for (int32_t i = 0; i < sizes[k]; ++i)
+                ASSERT_EQ(lanes[k]->data[i], twins[k]->data[i]) << "lane " << k << " slot " << i;
     }
 };
 
@@ -48,32 +75,50 @@ TEST(DelayLineLanes, BindingTakesOverEachLinesRingAndWriteIndex)
 
 TEST(DelayLineLanes, EachLaneWritesAndAdvancesAsItsSingleLine)
 {
-    // Writes and exchanges alternate in runs, over several turns of every ring.
     std::mt19937 random(7);
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
     EightLines eight(5);
     for (int n = 0; n < 300; ++n) {
         SCOPED_TRACE(n);
         float samples[8];
-        float expectedReplaced[8];
-        for (int k = 0; k < 8; ++k) {
-            samples[k] = sample(random);
-            Delay_Line* twin = eight.twins[k];
-            expectedReplaced[k] = twin->data[twin->write_index];
-            ostrane::delay_line_write(twin, samples[k]);
-        }
-        if ((n / 7) % 2 == 0) {
-            ostrane::delay_line_lanes_write(&eight.rings, samples);
-        } else {
-            float replaced[8];
-            ostrane::delay_line_lanes_exchange(&eight.rings, samples, replaced);
-            for (int k = 0; k < 8; ++k)
-                ASSERT_EQ(replaced[k], expectedReplaced[k]) << "lane " << k;
-        }
-        for (int k = 0; k < 8; ++k) {
+        float replaced[8];
+        for (float& value : samples)
+            value = sample(random);
+        eight.writeTwins(samples, replaced);
+        ostrane::delay_line_lanes_write(&eight.rings, samples);
+        for (int k = 0; k < 8; ++k)
             ASSERT_EQ(eight.rings.write_index[k], eight.twins[k]->write_index) << "lane " << k;
-            for (int32_t i = 0; i < EightLines::sizes[k]; ++i)
-                ASSERT_EQ(eight.lanes[k]->data[i], eight.twins[k]->data[i]) << "lane " << k << " slot " << i;
+        eight.expectSameSamples();
+    }
+}
+
+TEST(DelayLineOffsetLanes, EachLaneExchangesAndAdvancesAsItsSingleLine)
+{
+    // Over several turns of every ring, so that lanes reach their ends alone
+    // and together; from write indices part-way round, and from the start.
+    for (const int32_t start : { 0, 5, 63 }) {
+        SCOPED_TRACE(start);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+        EightLines eight(start);
+        eight.bindForExchange();
+        for (int k = 0; k < 8; ++k)
+            ASSERT_EQ(eight.exchangedWriteIndex(k), start % EightLines::sizes[k]) << "lane " << k;
+        for (int n = 0; n < 300; ++n) {
+            SCOPED_TRACE(n);
+            float samples[8];
+            float expectedReplaced[8];
+            float replaced[8];
+            for (float& value : samples)
+                value = sample(random);
+            eight.writeTwins(samples, expectedReplaced);
+            ostrane::delay_line_offset_lanes_exchange(&eight.exchanged, samples, replaced);
+            for (int k = 0; k < 8; ++k) {
+                ASSERT_EQ(replaced[k], expectedReplaced[k]) << "lane " << k;
+                ASSERT_EQ(eight.exchangedWriteIndex(k), eight.twins[k]->write_index) << "lane " << k;
+            }
+            ASSERT_GE(eight.exchanged.steps_left, 1);
+            eight.expectSameSamples();
         }
     }
 }

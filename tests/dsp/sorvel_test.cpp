@@ -181,6 +181,7 @@ TEST_F(SorvelEngine, SetsUpTapsFromTheSampleRate)
             EXPECT_EQ(built->tap_gains[k], 0.125f);
             EXPECT_EQ(built->tap_out[k], 0.0f);
         }
+        EXPECT_EQ(built->tap_norm, std::sqrt(0.5f)); // the eight gains sum to exactly 1
     }
 }
 
