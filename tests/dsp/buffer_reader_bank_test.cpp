@@ -1,12 +1,12 @@
 #include "ostrane/buffer_reader_bank.h"
 
+#include "float_bits.h"
 #include "test_arena.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -14,17 +14,11 @@ using ostrane::Buffer_Reader;
 using ostrane::Buffer_Reader_Bank;
 using ostrane::buffer_reader_bank_lanes;
 using ostrane::Delay_Line;
+using testing_support::bitsOf;
 
 namespace {
 
 constexpr int lanes = buffer_reader_bank_lanes;
-
-uint32_t bitsOf(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 // Eight lines of noise in one arena, each written once per call like a line
 // in use, with eight single heads beside the bank to hold it to.
@@ -57,6 +51,22 @@ struct EightLines {
     {
         for (int k = 0; k < lanes; ++k)
             positions[k] = lines[k]->write_index;
+    }
+
+    // One call of the bank at these speeds, each lane's output held to its
+    // single head's, then one write to every line.
+    void readAndCompare(const float (&speeds)[lanes], int call)
+    {
+        int32_t writers[lanes];
+        readWriters(writers);
+        float out[lanes];
+        ostrane::buffer_reader_bank_process(&bank, speeds, writers, out);
+        for (int k = 0; k < lanes; ++k) {
+            const float single
+                = ostrane::buffer_reader_process(&singles[k], speeds[k], lines[k]->data, lines[k]->size, writers[k]);
+            ASSERT_EQ(bitsOf(out[k]), bitsOf(single)) << "call " << call << ", lane " << k;
+        }
+        writeEveryLine();
     }
 };
 
@@ -142,18 +152,7 @@ TEST(BufferReaderBank, EachLaneMatchesASingleHeadBitForBit)
             float speeds[lanes];
             for (int k = 0; k < lanes; ++k)
                 speeds[k] = c.speeds[k] + c.wobble * static_cast<float>(std::sin(0.001 * call * (k + 1)));
-
-            int32_t writers[lanes];
-            eight.readWriters(writers);
-            float out[lanes];
-            ostrane::buffer_reader_bank_process(&eight.bank, speeds, writers, out);
-            for (int k = 0; k < lanes; ++k) {
-                const Delay_Line* line = eight.lines[k];
-                const float single
-                    = ostrane::buffer_reader_process(&eight.singles[k], speeds[k], line->data, line->size, writers[k]);
-                ASSERT_EQ(bitsOf(out[k]), bitsOf(single)) << "call " << call << ", lane " << k;
-            }
-            eight.writeEveryLine();
+            ASSERT_NO_FATAL_FAILURE(eight.readAndCompare(speeds, call));
         }
         expectLanesMatchSingles(eight);
     }
@@ -175,18 +174,7 @@ TEST(BufferReaderBank, UnitSpeedCallsAfterFasterOnesMatchSingleHeadsBitForBit)
         float speeds[lanes];
         for (int k = 0; k < lanes; ++k)
             speeds[k] = call % 7 == 0 ? bursts[(call / 7) % 3][k] : 1.0f;
-
-        int32_t writers[lanes];
-        eight.readWriters(writers);
-        float out[lanes];
-        ostrane::buffer_reader_bank_process(&eight.bank, speeds, writers, out);
-        for (int k = 0; k < lanes; ++k) {
-            const Delay_Line* line = eight.lines[k];
-            const float single
-                = ostrane::buffer_reader_process(&eight.singles[k], speeds[k], line->data, line->size, writers[k]);
-            ASSERT_EQ(bitsOf(out[k]), bitsOf(single)) << "call " << call << ", lane " << k;
-        }
-        eight.writeEveryLine();
+        ASSERT_NO_FATAL_FAILURE(eight.readAndCompare(speeds, call));
     }
     expectLanesMatchSingles(eight);
 }
