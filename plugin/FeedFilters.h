@@ -53,8 +53,10 @@ public:
         __m128 x = _mm_setr_ps(left, right, left, right);
         x = dcSection.processPair(x);
         // The section count read once: the compiler cannot tell it from the
-        // states stored in the loop.
+        // states stored in the loop. Unrolled, the eight sections of every
+        // design run without a loop test between them.
         const int sectionCount = count;
+#pragma GCC unroll 8
         for (int i = 0; i < sectionCount; ++i)
             x = sections[i].processPair(x);
         left = _mm_cvtss_f32(x);
@@ -127,7 +129,9 @@ private:
             const __m128 s = _mm_load_ps(state);
             const __m128 output = _mm_add_ps(_mm_mul_ps(_mm_load_ps(b0), x), _mm_movelh_ps(s, s));
             const __m128 fed = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(b12), x), _mm_mul_ps(_mm_load_ps(a12), output));
-            _mm_store_ps(state, snapped(_mm_add_ps(fed, _mm_movehl_ps(_mm_setzero_ps(), s))));
+            // { state2 of channel 0, of channel 1, 0, 0 } in one load.
+            const __m128 state2 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(state + 2)));
+            _mm_store_ps(state, snapped(_mm_add_ps(fed, state2)));
             return output;
         }
 #endif
