@@ -168,6 +168,7 @@ private:
 
     // Main delay network.
     void updateDelaySpreads(const BlockValues& block, float warp) noexcept;
+    void spreadDelays(const DelaySpreadInputs& inputs) noexcept;
     void updateMainLineLengths() noexcept;
     void runMainLines(const ControlSources& sources, SampleSignals& signals) noexcept;
     void setMainLineTargets(const ControlSources& sources, float* targets) const noexcept;

@@ -1,6 +1,8 @@
 #include "PluginProcessor.h"
 
 #include "ChannelPair.h"
+#include "FilterAndPitchLines.h"
+#include "MainLines.h"
 
 #include "ostrane/tempo.h"
 

@@ -1,11 +1,16 @@
+#pragma once
+
+// The main delay network's per-sample steps: their lengths, their heads'
+// targets, their reads and writes. Included by ProcessorBlock.cpp alone, so
+// that the per-sample render sees these steps whole and inlines them rather
+// than calling across files each sample.
+
 #include "PluginProcessor.h"
 
 #include "ChannelPair.h"
 #include "ostrane/simd.h"
 
 #include <algorithm>
-
-namespace {
 
 // In the straight routing lines 0, 1, 3 and 4 feed back themselves and the
 // pairs 2/6 and 5/7 feed each other, so even lines only reach even lines; the
@@ -22,34 +27,21 @@ constexpr int feedbackEntry(const int* route, int k)
     return route[k] < k ? 8 + route[k] : route[k];
 }
 
-} // namespace
-
 // The main-line targets and the tap delays depend only on the delay time, the
-// warp and the seed's ratios; they are recomputed when one of them moved.
-void AudioPluginAudioProcessor::updateDelaySpreads(const BlockValues& block, float warp) noexcept
+// warp and the seed's ratios; they are recomputed, out of line, when one of
+// them moved.
+inline void AudioPluginAudioProcessor::updateDelaySpreads(const BlockValues& block, float warp) noexcept
 {
     const DelaySpreadInputs inputs { block.delaySamples, warp, configuration.lineLengthRatio,
         configuration.tapSpacingRatio };
-    if (inputs == spreadInputs)
-        return;
-    spreadInputs = inputs;
-
-    ostrane::sorvel_engine_set_tap_delays(engine, block.delaySamples, warp, configuration.tapSpacingRatio);
-
-    const float warpCubed = (warp * warp) * warp;
-    const float ratio = configuration.lineLengthRatio;
-    mainLineTargets[0] = mainLineTargets[1] = mainLineTargets[2] = block.delaySamples;
-    float power = 1.0f;
-    for (int k = 3; k < 8; ++k) {
-        power = power * ratio;
-        mainLineTargets[k] = block.delaySamples / ((power - 1.0f) * warpCubed + 1.0f);
-    }
+    if (! (inputs == spreadInputs))
+        spreadDelays(inputs);
 }
 
 // Lengths never jump after the first sample: each moves one sample per sample
 // towards its target and, once there, alternates around it. With SSE2 four
 // lines at once, lane by lane the scalar step.
-void AudioPluginAudioProcessor::updateMainLineLengths() noexcept
+inline void AudioPluginAudioProcessor::updateMainLineLengths() noexcept
 {
     int32_t* length = mainLineLengths;
     if (firstSample) {
@@ -73,7 +65,8 @@ void AudioPluginAudioProcessor::updateMainLineLengths() noexcept
 #endif
 }
 
-void AudioPluginAudioProcessor::runMainLines(const ControlSources& s, SampleSignals& signals) noexcept
+OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::runMainLines(
+    const ControlSources& s, SampleSignals& signals) noexcept
 {
     const float wetLevel = control(ControlSlot::lineWetLevel);
     const float wetLevelSquared = wetLevel * wetLevel;
@@ -115,7 +108,7 @@ void AudioPluginAudioProcessor::runMainLines(const ControlSources& s, SampleSign
 // Each line's target delay: its length moved by its modulation depth, held
 // within 1 .. the line's size. With SSE2 four lines at once, lane by lane the
 // scalar arithmetic.
-void AudioPluginAudioProcessor::setMainLineTargets(const ControlSources& s, float* targets) const noexcept
+inline void AudioPluginAudioProcessor::setMainLineTargets(const ControlSources& s, float* targets) const noexcept
 {
     const float modulator = s.modulatorValue[configuration.lineModulator];
 #if OSTRANE_SSE2
