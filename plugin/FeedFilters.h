@@ -52,13 +52,18 @@ public:
 #if OSTRANE_SSE2
         __m128 x = _mm_setr_ps(left, right, left, right);
         x = dcSection.processPair(x);
-        // The section count read once: the compiler cannot tell it from the
-        // states stored in the loop. Unrolled, the eight sections of every
-        // design run without a loop test between them.
+        // Every design has all eight sections: they run unrolled, without a
+        // loop test between them. The count is read once, since the compiler
+        // cannot tell it from the states stored in the loop.
         const int sectionCount = count;
+        if (sectionCount == maxSections) {
 #pragma GCC unroll 8
-        for (int i = 0; i < sectionCount; ++i)
-            x = sections[i].processPair(x);
+            for (int i = 0; i < maxSections; ++i)
+                x = sections[i].processPair(x);
+        } else {
+            for (int i = 0; i < sectionCount; ++i)
+                x = sections[i].processPair(x);
+        }
         left = _mm_cvtss_f32(x);
         right = _mm_cvtss_f32(_mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
 #else
