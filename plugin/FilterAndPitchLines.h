@@ -80,10 +80,12 @@ inline void AudioPluginAudioProcessor::runFilterPair(SampleSignals& signals) noe
 OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::runPitchLine(
     int channel, float speed, float filteredMix, const SampleSignals& signals) noexcept
 {
-    // The pitch line hands the reader the slot written by the previous sample.
+    // The pitch line hands the reader the slot written by the previous sample,
+    // one behind the write index: -1 at index 0, which the reader folds to
+    // the line's last slot.
     ostrane::Delay_Line& line = *pitchLines[channel];
-    const int32_t newest = (line.write_index == 0 ? line.size : line.write_index) - 1;
-    pitchOutputs[channel] = ostrane::buffer_reader_process(&pitchReaders[channel], speed, line.data, line.size, newest);
+    pitchOutputs[channel]
+        = ostrane::buffer_reader_process(&pitchReaders[channel], speed, line.data, line.size, line.write_index - 1);
 
     const float feed = control(ControlSlot::pitchFeed0 + 2 * channel);
     const float in = signals.channelIn[channel];

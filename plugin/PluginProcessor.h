@@ -153,6 +153,7 @@ private:
     void deriveFromConfiguration() noexcept;
     void computeDelayTime(double bpm, BlockValues& block) noexcept;
     void renderSample(const BlockValues& block, SampleSignals& signals) noexcept;
+    void applyTremoloAndBypass(const BlockValues& block, float g, SampleSignals& signals) const noexcept;
     void mixEngineAndLines(const BlockValues& block, SampleSignals& signals) const noexcept;
     void publishLevels() noexcept;
 

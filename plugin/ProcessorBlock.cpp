@@ -179,9 +179,7 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::renderSample(
     applyEngineAndFilterControls(block);
 
     const float g = bypassGain.getNextValue();
-    const float tremolo[2] = { control(ControlSlot::tremoloGain0), control(ControlSlot::tremoloGain0 + 1) };
-    signals.channelIn[0] = (tremolo[0] * signals.engineInput[0]) * g;
-    signals.channelIn[1] = block.channels == 2 ? (signals.engineInput[1] * tremolo[1]) * g : 0.0f;
+    applyTremoloAndBypass(block, g, signals);
 
     runMainLines(sources, signals);
     runFilter(block, signals);
@@ -214,6 +212,24 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::renderSample(
     runPitchLines(filteredMix, sources, block, signals);
 
     ++sampleCounter;
+}
+
+// Each channel's engine input times its tremolo gain and the bypass gain g;
+// nothing in an unprocessed channel.
+OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::applyTremoloAndBypass(
+    const BlockValues& block, float g, SampleSignals& signals) const noexcept
+{
+    const float* tremolo = controlOutputs + ControlSlot::tremoloGain0;
+#if OSTRANE_SSE2
+    if (block.channels == 2) {
+        // Both channels at once, lane by lane the lines below.
+        const __m128 gained = _mm_mul_ps(loadChannelPair(tremolo), loadChannelPair(signals.engineInput));
+        storeChannelPair(signals.channelIn, _mm_mul_ps(gained, _mm_set1_ps(g)));
+        return;
+    }
+#endif
+    signals.channelIn[0] = (tremolo[0] * signals.engineInput[0]) * g;
+    signals.channelIn[1] = block.channels == 2 ? (signals.engineInput[1] * tremolo[1]) * g : 0.0f;
 }
 
 // The main lines reach the output twice: through the filter and the engine,
