@@ -51,12 +51,19 @@ public:
     {
 #if OSTRANE_SSE2
         __m128 x = _mm_setr_ps(left, right, left, right);
-        x = dcSection.processPair(x);
-        // The section count read once: the compiler cannot tell it from the
-        // states stored in the loop.
+        x = dcSection.processFirstOrderPair(x);
+        // Every design has all eight sections: they run unrolled, without a
+        // loop test between them. The count is read once, since the compiler
+        // cannot tell it from the states stored in the loop.
         const int sectionCount = count;
-        for (int i = 0; i < sectionCount; ++i)
-            x = sections[i].processPair(x);
+        if (sectionCount == maxSections) {
+#pragma GCC unroll 8
+            for (int i = 0; i < maxSections; ++i)
+                x = sections[i].processPair(x);
+        } else {
+            for (int i = 0; i < sectionCount; ++i)
+                x = sections[i].processPair(x);
+        }
         left = _mm_cvtss_f32(x);
         right = _mm_cvtss_f32(_mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
 #else
@@ -127,7 +134,20 @@ private:
             const __m128 s = _mm_load_ps(state);
             const __m128 output = _mm_add_ps(_mm_mul_ps(_mm_load_ps(b0), x), _mm_movelh_ps(s, s));
             const __m128 fed = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(b12), x), _mm_mul_ps(_mm_load_ps(a12), output));
-            _mm_store_ps(state, snapped(_mm_add_ps(fed, _mm_movehl_ps(_mm_setzero_ps(), s))));
+            // { state2 of channel 0, of channel 1, 0, 0 } in one load.
+            const __m128 state2 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(state + 2)));
+            _mm_store_ps(state, snapped(_mm_add_ps(fed, state2)));
+            return output;
+        }
+
+        // processPair for a section with b2 = a2 = 0, whose second states
+        // stay 0: adding them changes nothing the snap keeps (see above).
+        OSTRANE_FORCE_INLINE __m128 processFirstOrderPair(__m128 x) noexcept
+        {
+            const __m128 s = _mm_load_ps(state);
+            const __m128 output = _mm_add_ps(_mm_mul_ps(_mm_load_ps(b0), x), _mm_movelh_ps(s, s));
+            const __m128 fed = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(b12), x), _mm_mul_ps(_mm_load_ps(a12), output));
+            _mm_store_ps(state, snapped(fed));
             return output;
         }
 #endif

@@ -153,6 +153,7 @@ private:
     void deriveFromConfiguration() noexcept;
     void computeDelayTime(double bpm, BlockValues& block) noexcept;
     void renderSample(const BlockValues& block, SampleSignals& signals) noexcept;
+    void applyTremoloAndBypass(const BlockValues& block, float g, SampleSignals& signals) const noexcept;
     void mixEngineAndLines(const BlockValues& block, SampleSignals& signals) const noexcept;
     void publishLevels() noexcept;
 
@@ -168,6 +169,7 @@ private:
 
     // Main delay network.
     void updateDelaySpreads(const BlockValues& block, float warp) noexcept;
+    void spreadDelays(const DelaySpreadInputs& inputs) noexcept;
     void updateMainLineLengths() noexcept;
     void runMainLines(const ControlSources& sources, SampleSignals& signals) noexcept;
     void setMainLineTargets(const ControlSources& sources, float* targets) const noexcept;

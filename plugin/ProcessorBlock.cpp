@@ -1,11 +1,14 @@
 #include "PluginProcessor.h"
 
 #include "ChannelPair.h"
+#include "FilterAndPitchLines.h"
+#include "MainLines.h"
 
 #include "ostrane/tempo.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -27,6 +30,31 @@ double hostTempo(juce::AudioPlayHead* playHead)
             if (const auto bpm = position->getBpm(); bpm.hasValue() && ! std::isnan(*bpm))
                 return *bpm;
     return defaultTempo;
+}
+
+// Sample i of each processed channel, as the host gave it and as the engine
+// takes it: one bad sample from upstream would otherwise circulate in the
+// feedback network for good, so the engine takes a sample that is not finite
+// as silence.
+void readInputSample(float* const* channelData, int i, int channels, SampleSignals& signals) noexcept
+{
+#if OSTRANE_SSE2
+    if (channels == 2) {
+        // Both channels at once, lane by lane the loop below: |x| <= the
+        // largest float holds for finite x only, NaN and infinities fail it.
+        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(channelData[0] + i), _mm_load_ss(channelData[1] + i));
+        storeChannelPair(signals.input, x);
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
+        const __m128 finite = _mm_cmple_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::max()));
+        storeChannelPair(signals.engineInput, _mm_and_ps(x, finite));
+        return;
+    }
+#endif
+    for (int channel = 0; channel < channels; ++channel) {
+        const float x = channelData[channel][i];
+        signals.input[channel] = x;
+        signals.engineInput[channel] = std::isfinite(x) ? x : 0.0f;
+    }
 }
 
 } // namespace
@@ -71,14 +99,7 @@ void AudioPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
             = { buffer.getWritePointer(0), block.channels == 2 ? buffer.getWritePointer(1) : nullptr };
         SampleSignals signals;
         for (int i = 0; i < numSamples; ++i) {
-            for (int channel = 0; channel < block.channels; ++channel) {
-                // One bad sample from upstream would otherwise circulate in the
-                // feedback network for good: the engine takes it as silence.
-                const float x = channelData[channel][i];
-                signals.input[channel] = x;
-                signals.engineInput[channel] = std::isfinite(x) ? x : 0.0f;
-            }
-
+            readInputSample(channelData, i, block.channels, signals);
             renderSample(block, signals);
 
             for (int channel = 0; channel < block.channels; ++channel)
@@ -158,9 +179,7 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::renderSample(
     applyEngineAndFilterControls(block);
 
     const float g = bypassGain.getNextValue();
-    const float tremolo[2] = { control(ControlSlot::tremoloGain0), control(ControlSlot::tremoloGain0 + 1) };
-    signals.channelIn[0] = (tremolo[0] * signals.engineInput[0]) * g;
-    signals.channelIn[1] = block.channels == 2 ? (signals.engineInput[1] * tremolo[1]) * g : 0.0f;
+    applyTremoloAndBypass(block, g, signals);
 
     runMainLines(sources, signals);
     runFilter(block, signals);
@@ -193,6 +212,24 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::renderSample(
     runPitchLines(filteredMix, sources, block, signals);
 
     ++sampleCounter;
+}
+
+// Each channel's engine input times its tremolo gain and the bypass gain g;
+// nothing in an unprocessed channel.
+OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::applyTremoloAndBypass(
+    const BlockValues& block, float g, SampleSignals& signals) const noexcept
+{
+    const float* tremolo = controlOutputs + ControlSlot::tremoloGain0;
+#if OSTRANE_SSE2
+    if (block.channels == 2) {
+        // Both channels at once, lane by lane the lines below.
+        const __m128 gained = _mm_mul_ps(loadChannelPair(tremolo), loadChannelPair(signals.engineInput));
+        storeChannelPair(signals.channelIn, _mm_mul_ps(gained, _mm_set1_ps(g)));
+        return;
+    }
+#endif
+    signals.channelIn[0] = (tremolo[0] * signals.engineInput[0]) * g;
+    signals.channelIn[1] = block.channels == 2 ? (signals.engineInput[1] * tremolo[1]) * g : 0.0f;
 }
 
 // The main lines reach the output twice: through the filter and the engine,

@@ -115,35 +115,37 @@ inline float buffer_reader_process(
         const Buffer_Reader_Crossfade fade = buffer_reader_crossfade(reader->window, speed);
         const int32_t writer = wrap_index(write_position, size);
         const bool slower_than_writer = speed < 1.0f;
-        const double quotient = fade.quotient;
+        // dist <= threshold, tested without forming the ceiling: for a whole
+        // dist, dist <= ceil(q) holds exactly where dist - 1 < q, that is
+        // where dist < q + 1. In double q + 1 is exact for every quotient
+        // formed here (0, within 2^-24 of -1, or at least 2^-24) below 2^53;
+        // from there on both tests hold for every dist a line can have.
+        const double jump_bound = static_cast<double>(fade.quotient) + 1.0;
         int32_t head = reader->read_index;
         do {
-            const float a = data[head];
-            const int32_t jump = wrap_index(head + fade.offset, size);
-            const float b = data[jump];
-
             // Slots left before head and writer meet: the writer gains on a
             // slower head from behind, a faster head gains on the writer.
             int32_t slots = slower_than_writer ? head - writer : writer - head;
             if (slots < 0)
                 slots += size;
             const float dist = static_cast<float>(slots);
+            // The weight first, so that nothing read from the line is held
+            // across the fade's cosine.
+            const float weight = buffer_reader_fade_weight(dist, fade.span);
 
-            // The head moves on before the blend, so that only the blend's
-            // inputs are held across the fade's cosine.
+            const float a = data[head];
+            const int32_t jump = wrap_index(head + fade.offset, size);
+            const float b = data[jump];
             int32_t next = head + fade.direction;
             if (next < 0)
                 next += size;
             else if (next == size)
                 next = 0;
-            // dist <= threshold, tested without forming the ceiling: for a
-            // whole dist, dist <= ceil(q) holds exactly where dist - 1 < q,
-            // with dist - 1 formed exactly in double at any line size.
-            head = static_cast<double>(dist) - 1.0 < quotient ? jump : next;
+            head = static_cast<double>(dist) < jump_bound ? jump : next;
             accumulator = accumulator - 1.0f;
 
             // Always the full blend: b + (a - b) is not exactly a.
-            reader->history[k] = b + (a - b) * buffer_reader_fade_weight(dist, fade.span);
+            reader->history[k] = b + (a - b) * weight;
             k = (k + 1) & 3;
         } while (accumulator >= 1.0f);
         reader->read_index = head;

@@ -1,11 +1,15 @@
+#pragma once
+
+// The seeded filter's and the pitch lines' per-sample steps. Included by
+// ProcessorBlock.cpp alone, so that the per-sample render sees these steps
+// whole and inlines them rather than calling across files each sample.
+
 #include "PluginProcessor.h"
 
 #include "ChannelPair.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
 
 // 2π rounded to float, widened: the pitch LFO's phase is formed in double.
 constexpr double pitchTwoPi = 6.2831854820251465;
@@ -20,11 +24,10 @@ constexpr double pitchTwoPi = 6.2831854820251465;
 // 36 dB above that and changes no sample of it.
 constexpr float pitchLineCeiling = 256.0f;
 
-} // namespace
-
 // The filter's output is also where each channel receives the other channel's
 // pitch-line output of the previous sample, closing the cross-channel loop.
-void AudioPluginAudioProcessor::runFilter(const BlockValues& block, SampleSignals& signals) noexcept
+OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::runFilter(
+    const BlockValues& block, SampleSignals& signals) noexcept
 {
 #if OSTRANE_SSE2
     if (block.channels == 2) {
@@ -52,7 +55,7 @@ void AudioPluginAudioProcessor::runFilter(const BlockValues& block, SampleSignal
 
 #if OSTRANE_SSE2
 // runFilter for two channels, channel k in lane k: lane by lane its loop.
-void AudioPluginAudioProcessor::runFilterPair(SampleSignals& signals) noexcept
+inline void AudioPluginAudioProcessor::runFilterPair(SampleSignals& signals) noexcept
 {
     const auto broadcast = [this](int slot) { return _mm_set1_ps(control(slot)); };
 
@@ -77,10 +80,12 @@ void AudioPluginAudioProcessor::runFilterPair(SampleSignals& signals) noexcept
 OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::runPitchLine(
     int channel, float speed, float filteredMix, const SampleSignals& signals) noexcept
 {
-    // The pitch line hands the reader the slot written by the previous sample.
+    // The pitch line hands the reader the slot written by the previous sample,
+    // one behind the write index: -1 at index 0, which the reader folds to
+    // the line's last slot.
     ostrane::Delay_Line& line = *pitchLines[channel];
-    const int32_t newest = (line.write_index == 0 ? line.size : line.write_index) - 1;
-    pitchOutputs[channel] = ostrane::buffer_reader_process(&pitchReaders[channel], speed, line.data, line.size, newest);
+    pitchOutputs[channel]
+        = ostrane::buffer_reader_process(&pitchReaders[channel], speed, line.data, line.size, line.write_index - 1);
 
     const float feed = control(ControlSlot::pitchFeed0 + 2 * channel);
     const float in = signals.channelIn[channel];
@@ -91,7 +96,7 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::runPitchLine(
 // filteredMix holds each channel's mix after the feed filters. Both channels'
 // LFO sines come first, while nothing else is held across their calls; then
 // each channel's head reads and its line takes this sample's write.
-void AudioPluginAudioProcessor::runPitchLines(
+OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::runPitchLines(
     const float* filteredMix, const ControlSources& s, const BlockValues& block, const SampleSignals& signals) noexcept
 {
     // The phase comes from the absolute sample count, so a rate change also

@@ -1,11 +1,17 @@
+#pragma once
+
+// The main delay network's per-sample steps: their lengths, their heads'
+// targets, their reads and writes. Included by ProcessorBlock.cpp alone, so
+// that the per-sample render sees these steps whole and inlines them rather
+// than calling across files each sample.
+
 #include "PluginProcessor.h"
 
 #include "ChannelPair.h"
 #include "ostrane/simd.h"
 
 #include <algorithm>
-
-namespace {
+#include <array>
 
 // In the straight routing lines 0, 1, 3 and 4 feed back themselves and the
 // pairs 2/6 and 5/7 feed each other, so even lines only reach even lines; the
@@ -22,34 +28,30 @@ constexpr int feedbackEntry(const int* route, int k)
     return route[k] < k ? 8 + route[k] : route[k];
 }
 
-} // namespace
+// Whether each line k of the route reads entry entries[k].
+constexpr bool routeReads(const int* route, const std::array<int, 8>& entries)
+{
+    for (int k = 0; k < 8; ++k)
+        if (feedbackEntry(route, k) != entries[static_cast<size_t>(k)])
+            return false;
+    return true;
+}
 
 // The main-line targets and the tap delays depend only on the delay time, the
-// warp and the seed's ratios; they are recomputed when one of them moved.
-void AudioPluginAudioProcessor::updateDelaySpreads(const BlockValues& block, float warp) noexcept
+// warp and the seed's ratios; they are recomputed, out of line, when one of
+// them moved.
+inline void AudioPluginAudioProcessor::updateDelaySpreads(const BlockValues& block, float warp) noexcept
 {
     const DelaySpreadInputs inputs { block.delaySamples, warp, configuration.lineLengthRatio,
         configuration.tapSpacingRatio };
-    if (inputs == spreadInputs)
-        return;
-    spreadInputs = inputs;
-
-    ostrane::sorvel_engine_set_tap_delays(engine, block.delaySamples, warp, configuration.tapSpacingRatio);
-
-    const float warpCubed = (warp * warp) * warp;
-    const float ratio = configuration.lineLengthRatio;
-    mainLineTargets[0] = mainLineTargets[1] = mainLineTargets[2] = block.delaySamples;
-    float power = 1.0f;
-    for (int k = 3; k < 8; ++k) {
-        power = power * ratio;
-        mainLineTargets[k] = block.delaySamples / ((power - 1.0f) * warpCubed + 1.0f);
-    }
+    if (! (inputs == spreadInputs))
+        spreadDelays(inputs);
 }
 
 // Lengths never jump after the first sample: each moves one sample per sample
 // towards its target and, once there, alternates around it. With SSE2 four
 // lines at once, lane by lane the scalar step.
-void AudioPluginAudioProcessor::updateMainLineLengths() noexcept
+inline void AudioPluginAudioProcessor::updateMainLineLengths() noexcept
 {
     int32_t* length = mainLineLengths;
     if (firstSample) {
@@ -73,7 +75,8 @@ void AudioPluginAudioProcessor::updateMainLineLengths() noexcept
 #endif
 }
 
-void AudioPluginAudioProcessor::runMainLines(const ControlSources& s, SampleSignals& signals) noexcept
+OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::runMainLines(
+    const ControlSources& s, SampleSignals& signals) noexcept
 {
     const float wetLevel = control(ControlSlot::lineWetLevel);
     const float wetLevelSquared = wetLevel * wetLevel;
@@ -115,7 +118,7 @@ void AudioPluginAudioProcessor::runMainLines(const ControlSources& s, SampleSign
 // Each line's target delay: its length moved by its modulation depth, held
 // within 1 .. the line's size. With SSE2 four lines at once, lane by lane the
 // scalar arithmetic.
-void AudioPluginAudioProcessor::setMainLineTargets(const ControlSources& s, float* targets) const noexcept
+inline void AudioPluginAudioProcessor::setMainLineTargets(const ControlSources& s, float* targets) const noexcept
 {
     const float modulator = s.modulatorValue[configuration.lineModulator];
 #if OSTRANE_SSE2
@@ -154,24 +157,42 @@ void AudioPluginAudioProcessor::setMainLineTargets(const ControlSources& s, floa
 OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::mixMainLineWrites(
     const float* outputs, float wetLevelSquared, const SampleSignals& signals, float* written) const noexcept
 {
-    // Entry i of the previous outputs followed by this sample's, read in
-    // place rather than copied into one array.
-    const auto entry = [this, outputs](int i) { return i < 8 ? lineOut[i] : outputs[i - 8]; };
     const float in0 = signals.channelIn[0];
     const float in1 = signals.channelIn[1];
     const float sum = (in0 + in1) * 0.5f;
 #if OSTRANE_SSE2
+    // Both routes' entries gathered by shuffles, four lines a vector, from the
+    // previous outputs p and this sample's n:
+    //   straight: lines 0-3 p0 p1 p6 p3, lines 4-7 p4 p7 n2 n5
+    //   crossed:  lines 0-3 p1 n0 p5 n2, lines 4-7 p7 n4 n3 n6
+    // The asserts hold this table to the routes; the shuffles below build it.
+    static_assert(routeReads(straightRoute, { 0, 1, 6, 3, 4, 7, 8 + 2, 8 + 5 }));
+    static_assert(routeReads(crossRoute, { 1, 8 + 0, 5, 8 + 2, 7, 8 + 4, 8 + 3, 8 + 6 }));
+    const __m128 p03 = _mm_loadu_ps(lineOut);
+    const __m128 p47 = _mm_loadu_ps(lineOut + 4);
+    const __m128 n03 = _mm_loadu_ps(outputs);
+    const __m128 n47 = _mm_loadu_ps(outputs + 4);
+    // { a, b, c, d } from x = { a, .., c, .. } and y = { b, .., d, .. }: the
+    // crossed route's lanes alternate between two sources.
+    const auto alternate = [](__m128 x, __m128 y) {
+        const __m128 acbd = _mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0));
+        return _mm_shuffle_ps(acbd, acbd, _MM_SHUFFLE(3, 1, 2, 0));
+    };
+    const __m128 straights[2] = {
+        _mm_shuffle_ps(p03, _mm_shuffle_ps(p47, p03, _MM_SHUFFLE(3, 3, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0)),
+        _mm_shuffle_ps(p47, _mm_shuffle_ps(n03, n47, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0)),
+    };
+    const __m128 crosses[2] = {
+        alternate(_mm_shuffle_ps(p03, p47, _MM_SHUFFLE(1, 1, 1, 1)), n03),
+        alternate(_mm_shuffle_ps(p47, n03, _MM_SHUFFLE(3, 3, 3, 3)), n47),
+    };
     for (int base = 0; base < 8; base += 4) {
         // lineFeedback[k] sits in the odd slots from lineFeedback0 on.
         const float* crossSlots = controlOutputs + ControlSlot::lineFeedback0 + 2 * base;
         const __m128 cross
             = _mm_shuffle_ps(_mm_loadu_ps(crossSlots), _mm_loadu_ps(crossSlots + 4), _MM_SHUFFLE(2, 0, 2, 0));
-        const auto routed = [&](const int* route) {
-            return _mm_setr_ps(entry(feedbackEntry(route, base)), entry(feedbackEntry(route, base + 1)),
-                entry(feedbackEntry(route, base + 2)), entry(feedbackEntry(route, base + 3)));
-        };
-        const __m128 straight = routed(straightRoute);
-        const __m128 feedback = _mm_add_ps(straight, _mm_mul_ps(_mm_sub_ps(routed(crossRoute), straight), cross));
+        const __m128 straight = straights[base / 4];
+        const __m128 feedback = _mm_add_ps(straight, _mm_mul_ps(_mm_sub_ps(crosses[base / 4], straight), cross));
 
         // Even lines take channel 0 or half the channel sum, odd lines channel 1 or nothing.
         const __m128 own = _mm_setr_ps(in0, in1, in0, in1);
@@ -182,6 +203,9 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::mixMainLineWrites(
         _mm_storeu_ps(written + base, _mm_add_ps(in, _mm_mul_ps(_mm_sub_ps(feedback, in), weight)));
     }
 #else
+    // Entry i of the previous outputs followed by this sample's, read in
+    // place rather than copied into one array.
+    const auto entry = [this, outputs](int i) { return i < 8 ? lineOut[i] : outputs[i - 8]; };
     for (int k = 0; k < 8; ++k) {
         const float cross = control(ControlSlot::lineFeedback0 + 2 * k);
         const float straight = entry(feedbackEntry(straightRoute, k));
