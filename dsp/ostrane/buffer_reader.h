@@ -56,9 +56,11 @@ inline float tracking_speed(int32_t size, int32_t write_index, int32_t read_inde
 struct Buffer_Reader_Crossfade {
     float span;        // slots over which the head fades toward the jump target, at least 1
     int32_t offset;    // jump distance: +whole span at speed >= 1, -whole span below
-    float threshold;   // the head jumps once its distance to the writer is at most this
     int32_t direction; // +1 forwards for speed >= 0, -1 backwards below
-    float quotient;    // what threshold is the ceiling of: (1 - speed) / |speed|, or 0
+    // The head jumps once its distance to the writer is at most
+    // ceil(quotient), with quotient = (1 - speed) / |speed|; 0 stands for
+    // the quotient where its ceiling is 0 anyway (see below).
+    float quotient;
 };
 
 inline Buffer_Reader_Crossfade buffer_reader_crossfade(int32_t window, float speed) noexcept
@@ -66,7 +68,7 @@ inline Buffer_Reader_Crossfade buffer_reader_crossfade(int32_t window, float spe
     // The tracking rule's resting speed: a one-slot span, the next slot as
     // the jump target, a jump only onto the writer.
     if (speed == 1.0f)
-        return Buffer_Reader_Crossfade { 1.0f, 1, 0.0f, 1, 0.0f };
+        return Buffer_Reader_Crossfade { 1.0f, 1, 1, 0.0f };
 
     const float slots = static_cast<float>(window);
     const float x = std::fabs(1.0f - speed) * slots;
@@ -80,7 +82,6 @@ inline Buffer_Reader_Crossfade buffer_reader_crossfade(int32_t window, float spe
     return Buffer_Reader_Crossfade {
         span,
         speed >= 1.0f ? whole_span : -whole_span,
-        std::ceil(quotient),
         speed >= 0.0f ? 1 : -1,
         quotient,
     };
@@ -115,7 +116,7 @@ inline float buffer_reader_process(
         const Buffer_Reader_Crossfade fade = buffer_reader_crossfade(reader->window, speed);
         const int32_t writer = wrap_index(write_position, size);
         const bool slower_than_writer = speed < 1.0f;
-        // dist <= threshold, tested without forming the ceiling: for a whole
+        // dist <= ceil(quotient), tested without forming the ceiling: for a whole
         // dist, dist <= ceil(q) holds exactly where dist - 1 < q, that is
         // where dist < q + 1. In double q + 1 is exact for every quotient
         // formed here (0, within 2^-24 of -1, or at least 2^-24) below 2^53;

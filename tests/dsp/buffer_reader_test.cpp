@@ -99,7 +99,7 @@ TEST(BufferReader, CrossfadeFollowsSpeedAndWindow)
         const auto fade = ostrane::buffer_reader_crossfade(c.window, c.speed);
         EXPECT_EQ(fade.span, c.span);
         EXPECT_EQ(fade.offset, c.offset);
-        EXPECT_EQ(fade.threshold, c.threshold);
+        EXPECT_EQ(std::ceil(fade.quotient), c.threshold);
         EXPECT_EQ(fade.direction, c.direction);
     }
 }
@@ -116,13 +116,13 @@ TEST(BufferReader, ThresholdIsTheCeilingOfTheSpeedQuotientAtEverySpeed)
     for (int i = 0; i < 100000; ++i)
         speeds.push_back(std::exp2(exponent(random)));
     for (float speed : speeds) {
-        const float threshold = ostrane::buffer_reader_crossfade(960, speed).threshold;
+        const float threshold = std::ceil(ostrane::buffer_reader_crossfade(960, speed).quotient);
         ASSERT_TRUE(threshold == literal(speed) || (std::isnan(threshold) && std::isnan(literal(speed)))) << speed;
     }
 }
 
 // The head tests dist - 1 < quotient (in double) in place of dist <=
-// threshold; for every whole distance a line can hold the two must agree,
+// ceil(quotient); for every whole distance a line can hold the two must agree,
 // beyond 2^24 slots too, where floats are whole and even.
 TEST(BufferReader, JumpTestOnTheQuotientAgreesWithTheThreshold)
 {
@@ -139,7 +139,7 @@ TEST(BufferReader, JumpTestOnTheQuotientAgreesWithTheThreshold)
     for (float s : speeds) {
         const auto fade = ostrane::buffer_reader_crossfade(960, s);
         for (float dist : distances)
-            ASSERT_EQ(static_cast<double>(dist) - 1.0 < fade.quotient, dist <= fade.threshold)
+            ASSERT_EQ(static_cast<double>(dist) - 1.0 < fade.quotient, dist <= std::ceil(fade.quotient))
                 << "speed " << s << " dist " << dist;
     }
 }
