@@ -87,19 +87,7 @@ void AudioPluginAudioProcessorEditor::paint(juce::Graphics& g)
     const float left = rows.getX();
     const float width = rows.getWidth();
 
-    // The audio thread only ever writes through levelWriteBuffer and tries the
-    // lock once, so the wait here is at most one pointer exchange or one copy;
-    // the read buffer is ours to read outside the lock. Without a block since
-    // the last exchange (transport stopped, bypassed, suspended) the bars keep
-    // the newest snapshot: exchanging anyway would bring back the older one.
-    {
-        const juce::SpinLock::ScopedLockType lock(processorRef.levelLock);
-        if (processorRef.levelsPublished) {
-            std::swap(processorRef.levelWriteBuffer, processorRef.levelReadBuffer);
-            processorRef.levelsPublished = false;
-        }
-    }
-    const float* levels = processorRef.levelReadBuffer;
+    const float* levels = processorRef.takeLevelSnapshot();
 
     const int numBars = std::min(processorRef.numLevels, maxBars);
     const float rowHeight = rows.getHeight() / static_cast<float>(numBars);

@@ -104,14 +104,20 @@ private:
 
 public:
     // Level snapshot: once per block the audio thread, under a single try of
-    // levelLock, fills *levelWriteBuffer and sets levelsPublished; the editor,
-    // under the lock, swaps the two pointers only while levelsPublished is set
-    // (and clears it), then reads *levelReadBuffer outside the lock.
+    // levelLock, fills *levelWriteBuffer and sets levelsPublished; the editor
+    // takes it with takeLevelSnapshot and reads it outside the lock.
     float levelBuffers[2][maxLevels] = {};
     float* levelWriteBuffer = levelBuffers[0];
     float* levelReadBuffer = levelBuffers[1];
     bool levelsPublished = false; // *levelWriteBuffer holds a snapshot the editor has not taken
     juce::SpinLock levelLock;
+
+    // Message thread: the newest published snapshot, numLevels values to read
+    // outside the lock until the next call. Under levelLock the two buffers
+    // are exchanged only when a block has published since the last call
+    // (transport stopped, bypassed, suspended: none has), since exchanging
+    // anyway would bring back the older snapshot.
+    const float* takeLevelSnapshot() noexcept;
 
 private:
     bool firstSample = false;          // the next processed sample sets the main-line lengths directly

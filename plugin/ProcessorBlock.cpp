@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -269,4 +270,16 @@ void AudioPluginAudioProcessor::publishLevels() noexcept
         levelsPublished = true;
         levelLock.exit();
     }
+}
+
+const float* AudioPluginAudioProcessor::takeLevelSnapshot() noexcept
+{
+    // The audio thread only ever writes through levelWriteBuffer and tries the
+    // lock once, so the wait here is at most one pointer exchange or one copy.
+    const juce::SpinLock::ScopedLockType lock(levelLock);
+    if (levelsPublished) {
+        std::swap(levelWriteBuffer, levelReadBuffer);
+        levelsPublished = false;
+    }
+    return levelReadBuffer;
 }

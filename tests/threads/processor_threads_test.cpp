@@ -108,21 +108,16 @@ private:
     }
 
     // What the editor's timer and level strip read from the processor, read
-    // the way they read it: the display value without a lock, the snapshot
-    // taken under levelLock when one was published and read after releasing it.
+    // the way they read it: the display value without a lock, the levels
+    // through the snapshot the editor takes.
     void readDisplayValueAndLevels()
     {
         const float display = processor.delayDisplayValue.load();
         EXPECT_TRUE(display >= 0.0f && display <= 1.0f) << display;
 
-        processor.levelLock.enter();
-        if (processor.levelsPublished) {
-            std::swap(processor.levelWriteBuffer, processor.levelReadBuffer);
-            processor.levelsPublished = false;
-        }
-        processor.levelLock.exit();
+        const float* levels = processor.takeLevelSnapshot();
         for (int i = 0; i < processor.numLevels; ++i)
-            EXPECT_TRUE(std::isfinite(processor.levelReadBuffer[i])) << i;
+            EXPECT_TRUE(std::isfinite(levels[i])) << i;
     }
 
     // As a user dragging each control: a gesture around each change.
