@@ -1,5 +1,5 @@
 // Measures how long the processor keeps sounding once its input stops, at the
-// settings that ring longest, to choose what it reports as its tail:
+// settings that ring longest: the figures behind the infinite tail it reports.
 //   sorvel_tail_length [seconds after the burst] [sample rate] [threads] [seed]
 // Every case plays two seconds of silence (the controls settle on the
 // settings), a tenth of a second of noise with a click, then silence for the

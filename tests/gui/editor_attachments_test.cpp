@@ -244,7 +244,7 @@ TEST_F(EditorAttachments, TypedValueOneStepAwaySetsTheParameterAndTheShownTextCh
         c.parameter->setValueNotifyingHost(c.parameter->convertTo0to1(c.start));
         ParameterChangeCounter changes(*c.parameter);
 
-        typeInto(pointer, knob(c.knob), c.typed);
+        ASSERT_NO_FATAL_FAILURE(typeInto(pointer, knob(c.knob), c.typed));
 
         EXPECT_FLOAT_EQ(c.parameter->convertFrom0to1(c.parameter->getValue()), c.expected);
         EXPECT_EQ(changes.count, c.expected == c.start ? 0 : 1);

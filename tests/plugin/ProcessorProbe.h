@@ -3,8 +3,9 @@
 #include "PluginProcessor.h"
 
 // The processor's private engine state, opened to tests. Most of it is handed
-// out read-only; the seeded filter, the bypass ramp, the smoothed controls,
-// a pitch output and the sample counter come as mutable references, which
+// out read-only; the seeded filter, the bypass ramp, the smoothed controls
+// and their targets, a pitch output and the sample counter come as mutable
+// references, which
 // tests write through to set up a case (a cutoff stored at another rate, a
 // counter about to wrap).
 struct ProcessorProbe {

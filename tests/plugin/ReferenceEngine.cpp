@@ -84,14 +84,6 @@ void lineWrite(Line& line, float sample)
         line.writeIndex = 0;
 }
 
-// A head at the start of its line, reading with a crossfade window of
-// `window` samples.
-void readerCreate(reference::Reader& reader, int32_t window)
-{
-    reader = reference::Reader {};
-    reader.window = window;
-}
-
 // The seeded state-variable filter: the framework TPT filter's fields and
 // coefficient rule, with all three responses from one state update.
 struct SeededFilter {
@@ -230,14 +222,14 @@ void prepareState(State& s, double sr)
     const int mainWindow = juce::roundToInt(static_cast<double>(0.05f) * sr);
     for (int k = 0; k < numMainLines; ++k) {
         lineCreate(s.mainLines[k], mainLength);
-        readerCreate(s.mainReaders[k], mainWindow);
+        s.mainReaders[k] = reference::Reader { mainWindow }; // at the start of its line
     }
 
     const int pitchWindow = juce::roundToInt(0.4 * sr);
     lineCreate(s.pitchLines[0], juce::roundToInt(sr));
     lineCreate(s.pitchLines[1], juce::roundToInt(1.34 * sr));
     for (auto& reader : s.pitchReaders)
-        readerCreate(reader, pitchWindow);
+        reader = reference::Reader { pitchWindow };
 
     // A cutoff applied at an earlier, higher rate is limited to the new rate.
     s.svFilter.sampleRate = sr;
@@ -386,13 +378,7 @@ void runControlSources(const State& s, const EngineParameters& p, const BlockVal
 
 void updateTapDelays(State& s, const BlockValues& block, const SampleValues& v)
 {
-    const float d = 1.0f / ((s.configuration.tapSpacingRatio - 1.0f) * v.warp + 1.0f);
-    float x = block.delaySamples;
-    s.engine->tapDelays[0] = juce::roundToInt(x);
-    for (int k = 1; k < 8; ++k) {
-        x = x * d;
-        s.engine->tapDelays[k] = juce::roundToInt(x);
-    }
+    s.engine->setTapDelays(block.delaySamples, v.warp, s.configuration.tapSpacingRatio);
 }
 
 // --- stage 3: controls 0 to 9 ----------------------------------------------

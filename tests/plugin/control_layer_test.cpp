@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 
 using namespace testing_support;
@@ -136,16 +135,12 @@ TEST(ControlLayer, OnePassStepsEverySlotBitForBitAsTheSingleStep)
 {
     // Inside and outside the snap band, targets of 0 and -0, states above,
     // below and on their targets, negative and tiny values.
-    const float values[] = { 0.0f, -0.0f, 1.0f, 0.5f, 0.4996f, 0.50049f, -3.0f, -3.001f, 20000.0f, 1e-38f, 0.001f, 15.0f };
+    const float values[]
+        = { 0.0f, -0.0f, 1.0f, 0.5f, 0.4996f, 0.50049f, -3.0f, -3.001f, 20000.0f, 1e-38f, 0.001f, 15.0f };
     constexpr int valueCount = static_cast<int>(std::size(values));
     AudioPluginAudioProcessor processor;
     prepare(processor, 48000.0);
     ProcessorProbe probe(processor);
-    const auto bits = [](float v) {
-        uint32_t b;
-        std::memcpy(&b, &v, sizeof b);
-        return b;
-    };
 
     for (const int channels : { 2, 1 }) {
         SCOPED_TRACE(channels);
@@ -169,9 +164,10 @@ TEST(ControlLayer, OnePassStepsEverySlotBitForBitAsTheSingleStep)
             for (int slot = 0; slot < ControlSlot::count; ++slot) {
                 SCOPED_TRACE(testing::Message() << "round " << round << ", slot " << slot);
                 if (slot < evaluated) {
-                    EXPECT_EQ(bits(probe.controlOutputs()[slot]), bits(probe.smoothControl(slot, target[slot], block)));
+                    EXPECT_EQ(
+                        bitsOf(probe.controlOutputs()[slot]), bitsOf(probe.smoothControl(slot, target[slot], block)));
                 }
-                EXPECT_EQ(bits(passState[slot]), bits(state[slot]));
+                EXPECT_EQ(bitsOf(passState[slot]), bitsOf(state[slot]));
             }
         }
     }
@@ -237,7 +233,8 @@ TEST(ControlLayer, CutoffPositionFillsTheEleventhSlotAndTheLowBoundTheThirteenth
 
 // The slots are where the level snapshot, and so the editor's level bars,
 // show each control: their numbers are pinned here, once, and every other
-// test uses the names.
+// test uses the names. (The plain reference engine numbers them again on
+// purpose, so the comparison of level snapshots holds them as well.)
 TEST(ControlLayer, SlotsKeepTheirNumbers)
 {
     const struct {

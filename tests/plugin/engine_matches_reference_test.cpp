@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -281,15 +280,12 @@ void moveControls(Setting& s)
     s.parameters.intensity = 0.87f;
 }
 
-// Seed 8 with the pad at X = 0, Y = 1 and no warp, where the pitch loop gains
+// With seed 8, the pad at X = 0, Y = 1 and no warp, the pitch loop gains
 // more than it loses. With the input 120 dB up the pitch lines reach their
 // ceiling within the first second, and both engines must hold them there alike.
 void runawayPitchLoop(Setting& s)
 {
-    s.parameters.seed = 8.0f;
-    s.parameters.intensity = 1.0f;
-    s.parameters.animate = 1.0f;
-    s.parameters.wet = 1.0f;
+    extremes(s);
     s.parameters.delaySeconds = 2.0f;
     s.parameters.delayTimeWarp = 0.0f;
     s.parameters.x = 0.0f;
@@ -341,7 +337,8 @@ const EngineCase cases[] = {
     { "StereoThenMonoAfterALayoutChange", 48000.0, 2, 64, 2.0, withSeed(113, extremes), { { 1.0, nullptr, 0.0, 1 } } },
     { "PreparedAgainAtALowerRateMidStream", 96000.0, 2, 512, 1.6, withSeed(88, brightFilter),
         { { 0.8, nullptr, 22050.0 } } },
-    { "RunawayPitchLoopHeldAtTheCeilingFromALoudInput", 48000.0, 2, 512, 1.5, runawayPitchLoop, {}, 1.0e6f },
+    { "RunawayPitchLoopHeldAtTheCeilingFromALoudInput", 48000.0, 2, 512, 1.5, withSeed(8, runawayPitchLoop), {},
+        1.0e6f },
 };
 
 // Names the case in failure messages instead of dumping its bytes.

@@ -207,9 +207,7 @@ TEST(EngineProperties, APitchLoopThatGainsMoreThanItLosesSettlesAtItsCeiling)
         SCOPED_TRACE(runaway.seed);
         AudioPluginAudioProcessor processor;
         *processor.seedParameter = runaway.seed;
-        *processor.intensityParameter = 1.0f;
-        *processor.animateParameter = 1.0f;
-        *processor.wetParameter = 1.0f;
+        setExtremes(processor);
         *processor.delaySecondsParameter = 2.0f;
         *processor.delayTimeWarpParameter = runaway.warp;
         *processor.xParameter = runaway.x;
