@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+
+using testing_support::bitsOf;
 
 namespace {
 
@@ -107,9 +111,9 @@ TEST(SeededFilter, PairStepGivesEachChannelTheBitsOfItsOwnStep)
         _mm_store_ps(lowpass, lanes.lowpass);
         for (int channel = 0; channel < 2; ++channel) {
             const auto expected = single.process(channel, input[channel]);
-            ASSERT_EQ(testing_support::bitsOf(highpass[channel]), testing_support::bitsOf(expected.highpass)) << i;
-            ASSERT_EQ(testing_support::bitsOf(bandpass[channel]), testing_support::bitsOf(expected.bandpass)) << i;
-            ASSERT_EQ(testing_support::bitsOf(lowpass[channel]), testing_support::bitsOf(expected.lowpass)) << i;
+            ASSERT_EQ(bitsOf(highpass[channel]), bitsOf(expected.highpass)) << i;
+            ASSERT_EQ(bitsOf(bandpass[channel]), bitsOf(expected.bandpass)) << i;
+            ASSERT_EQ(bitsOf(lowpass[channel]), bitsOf(expected.lowpass)) << i;
         }
     }
 }
