@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 using namespace testing_support;
 
@@ -197,24 +198,26 @@ TEST(ControlLayer, SnapshotPublishesTheSmootherStatesOncePerBlock)
     prepare(processor, 48000.0);
     ProcessorProbe probe(processor);
     render(processor, noiseWithImpulses(2, 960), 480);
-    for (int slot = 0; slot < 48; ++slot)
-        EXPECT_EQ(processor.levelWriteBuffer[slot], probe.smoothedControls()[slot]) << slot;
-    for (int slot = ControlSlot::count; slot < 48; ++slot)
-        EXPECT_EQ(processor.levelWriteBuffer[slot], 0.0f);
-    EXPECT_TRUE(processor.levelsPublished);
+    const float* levels = processor.takeLevelSnapshot();
+    for (int slot = 0; slot < processor.numLevels; ++slot)
+        EXPECT_EQ(levels[slot], probe.smoothedControls()[slot]) << slot;
+    for (int slot = ControlSlot::count; slot < processor.numLevels; ++slot)
+        EXPECT_EQ(levels[slot], 0.0f) << slot;
+    const std::vector<float> taken(levels, levels + processor.numLevels);
 
-    // While the editor holds the lock the block publishes nothing, and does
-    // not mark a snapshot as published.
-    std::fill(processor.levelWriteBuffer, processor.levelWriteBuffer + 48, -1.0f);
-    processor.levelsPublished = false;
-    processor.levelLock.enter();
+    // A block that ends while the editor holds the lock publishes nothing:
+    // the next take still shows the older snapshot, though the controls have
+    // moved on.
+    probe.levelLock().enter();
     render(processor, noiseWithImpulses(2, 480), 480);
-    processor.levelLock.exit();
-    EXPECT_EQ(processor.levelWriteBuffer[0], -1.0f);
-    EXPECT_FALSE(processor.levelsPublished);
+    probe.levelLock().exit();
+    levels = processor.takeLevelSnapshot();
+    EXPECT_EQ(std::vector<float>(levels, levels + processor.numLevels), taken);
+    EXPECT_NE(probe.smoothedControls()[ControlSlot::wetAmount], taken[ControlSlot::wetAmount]);
+
+    // The next block publishes again.
     render(processor, noiseWithImpulses(2, 480), 480);
-    EXPECT_EQ(processor.levelWriteBuffer[ControlSlot::wetAmount], probe.smoothedControls()[ControlSlot::wetAmount]);
-    EXPECT_TRUE(processor.levelsPublished);
+    EXPECT_EQ(processor.takeLevelSnapshot()[ControlSlot::wetAmount], probe.smoothedControls()[ControlSlot::wetAmount]);
 }
 
 TEST(ControlLayer, CutoffPositionFillsTheEleventhSlotAndTheLowBoundTheThirteenth)
@@ -226,9 +229,10 @@ TEST(ControlLayer, CutoffPositionFillsTheEleventhSlotAndTheLowBoundTheThirteenth
     // Seed 0 filters in band-pass mode: its lower bound glides toward 200 Hz,
     // far above any position in [0, 1].
     EXPECT_EQ(probe.configuration().filterMode, 2);
-    EXPECT_GT(processor.levelWriteBuffer[ControlSlot::cutoffLow], 150.0f);
-    EXPECT_LE(processor.levelWriteBuffer[ControlSlot::cutoffPosition], 1.0f);
-    EXPECT_GT(processor.levelWriteBuffer[ControlSlot::cutoffHigh], 900.0f);
+    const float* levels = processor.takeLevelSnapshot();
+    EXPECT_GT(levels[ControlSlot::cutoffLow], 150.0f);
+    EXPECT_LE(levels[ControlSlot::cutoffPosition], 1.0f);
+    EXPECT_GT(levels[ControlSlot::cutoffHigh], 900.0f);
 }
 
 // The slots are where the level snapshot, and so the editor's level bars,
