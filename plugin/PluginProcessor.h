@@ -124,8 +124,8 @@ private:
     SeededConfiguration configuration; // drawn from the seed on the audio thread
 
     // Derived from the configuration when it is drawn, to spare per-sample work.
-    bool sineModulatorUsed[2] = {};    // modulators 0 and 1, the sines, are read by some control
-    int32_t sourceTableIndex[19] = {}; // source slot j reads entry j of the plain-or-inverted table
+    bool sineModulatorUsed[2] = {};                   // modulators 0 and 1, the sines, are read by some control
+    int32_t sourceTableIndex[SourceSlot::count] = {}; // source slot j reads entry j of the plain-or-inverted table
     float lastMakeupDecibels = std::numeric_limits<float>::quiet_NaN(); // makeup target cache:
     float lastMakeupGain = 0.0f;                                        // its gain only changes with it
 
