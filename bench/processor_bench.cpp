@@ -28,7 +28,7 @@ void reportFrames(benchmark::State& state, double sampleRate, int blockSize, int
 
 // Renders stereo noise as a host drives it, through the processor
 // (WarmProcessor) or, as the baseline, through the plain reference engine
-// (WarmReference: every formula as written, nothing optimised) with the same
+// (WarmReference: nothing optimised) with the same
 // parameters, input and warm-up. Arguments: sample rate, block size, and 0 for
 // seed 0 or 1 for the first seed with every section of the engine on.
 template <typename Warm> void BM_Render(benchmark::State& state)

@@ -32,7 +32,7 @@ void AudioPluginAudioProcessor::deriveFromConfiguration() noexcept
             || reads(c.cutoffModulator) || reads(c.tremoloModulator[0]) || reads(c.tremoloModulator[1])
             || reads(c.macroModulator[0]) || reads(c.macroModulator[1]) || reads(c.macroModulator[2]);
     }
-    for (int j = 0; j < 19; ++j)
+    for (int j = 0; j < SourceSlot::count; ++j)
         sourceTableIndex[j] = c.sourceIndex[j] + (c.sourceInverted[j] ? 8 : 0);
     setConfigurationTargets();
 }
@@ -87,7 +87,7 @@ void AudioPluginAudioProcessor::readControlSources(const BlockValues& block, Con
     };
     for (int i = 0; i < 8; ++i)
         sourceTable[8 + i] = 1.0f - sourceTable[i];
-    for (int j = 0; j < 19; ++j)
+    for (int j = 0; j < SourceSlot::count; ++j)
         s.sourceValue[j] = sourceTable[sourceTableIndex[j]];
 
     // Only the first three macros drive any control. They come last, so

@@ -67,6 +67,17 @@ struct BlockValues {
     }
 };
 
+// Source slots: the configuration draws which of the eight source values,
+// plain or inverted, each slot reads. Slots 0 to 10 drive one control each;
+// main line k's modulation reads slot lineModulation0 + k. The configuration
+// draws more slots than the controls read.
+namespace SourceSlot {
+enum : int {
+    lineModulation0 = 11, // main line k at lineModulation0 + k
+    count = 19,           // slots read
+};
+} // namespace SourceSlot
+
 // The parameters and modulation sources of one sample. readControlSources
 // sets every field; the record has no initial values of its own, so that the
 // sample loop does not clear it first each sample.
@@ -84,7 +95,7 @@ struct ControlSources {
     float xModulated;
     float yModulated;
     float macroValue[3];
-    float sourceValue[19];
+    float sourceValue[SourceSlot::count];
 };
 
 // The signals one sample hands from stage to stage, per channel.

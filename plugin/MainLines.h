@@ -129,8 +129,9 @@ inline void AudioPluginAudioProcessor::setMainLineTargets(const ControlSources& 
             = _mm_shuffle_ps(_mm_loadu_ps(depthSlots), _mm_loadu_ps(depthSlots + 4), _MM_SHUFFLE(2, 0, 2, 0));
         const __m128 length
             = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mainLineLengths + base)));
-        const __m128 modulated = _mm_add_ps(
-            _mm_mul_ps(_mm_mul_ps(depth, _mm_set1_ps(modulator)), _mm_loadu_ps(s.sourceValue + 11 + base)), length);
+        const __m128 modulated = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(depth, _mm_set1_ps(modulator)),
+                                                _mm_loadu_ps(s.sourceValue + SourceSlot::lineModulation0 + base)),
+            length);
         const __m128 size = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mainReaders.size + base)));
         // modulated < 1 ? 1 : (size < modulated ? size : modulated)
         const __m128 below = _mm_cmplt_ps(modulated, _mm_set1_ps(1.0f));
@@ -141,7 +142,8 @@ inline void AudioPluginAudioProcessor::setMainLineTargets(const ControlSources& 
     for (int k = 0; k < 8; ++k) {
         const float length = static_cast<float>(mainLineLengths[k]);
         const float modulated
-            = control(ControlSlot::lineModDepth0 + 2 * k) * modulator * s.sourceValue[11 + k] + length;
+            = control(ControlSlot::lineModDepth0 + 2 * k) * modulator * s.sourceValue[SourceSlot::lineModulation0 + k]
+            + length;
         const float size = static_cast<float>(mainReaders.size[k]);
         targets[k] = modulated < 1.0f ? 1.0f : (size < modulated ? size : modulated);
     }

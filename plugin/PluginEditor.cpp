@@ -21,7 +21,6 @@ constexpr int refreshPeriodMs = 33;
 // The bars stay in place from frame to frame: every paint draws their offsets
 // from a generator seeded alike, so only their lengths move.
 constexpr uint64_t barOffsetState = 12347;
-constexpr uint64_t barOffsetStream = 54;
 constexpr int maxBars = 12;
 
 } // namespace
@@ -93,7 +92,7 @@ void AudioPluginAudioProcessorEditor::paint(juce::Graphics& g)
     const float rowHeight = rows.getHeight() / static_cast<float>(numBars);
 
     ostrane::Pcg32 offsets;
-    ostrane::pcg32_seed(&offsets, barOffsetState, barOffsetStream);
+    ostrane::pcg32_seed(&offsets, barOffsetState, ostrane::pcg32_stream);
 
     // Single precision in this order throughout: the rounded edges decide
     // which pixels a bar covers.

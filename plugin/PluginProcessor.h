@@ -80,6 +80,13 @@ public:
     static constexpr int maxLevels = 48;
     const int numLevels = maxLevels; // floats in one level snapshot
 
+    // Message thread: the newest published level snapshot, numLevels values
+    // in control-slot order, to read outside the lock until the next call.
+    // Under levelLock the two buffers are exchanged only when a block has
+    // published since the last call (transport stopped, bypassed, suspended:
+    // none has), since exchanging anyway would bring back the older snapshot.
+    const float* takeLevelSnapshot() noexcept;
+
 private:
     // DSP memory: one zeroed heap block per preparation, carved into every
     // delay line. Empty (and engine null) while unprepared.
@@ -102,7 +109,6 @@ private:
     float controlTargets[maxLevels] = {}; // this sample's target per slot; the configuration's set when drawn
     float controlOutputs[maxLevels] = {}; // this sample's output per slot, what the stages read
 
-public:
     // Level snapshot: once per block the audio thread, under a single try of
     // levelLock, fills *levelWriteBuffer and sets levelsPublished; the editor
     // takes it with takeLevelSnapshot and reads it outside the lock.
@@ -112,22 +118,14 @@ public:
     bool levelsPublished = false; // *levelWriteBuffer holds a snapshot the editor has not taken
     juce::SpinLock levelLock;
 
-    // Message thread: the newest published snapshot, numLevels values to read
-    // outside the lock until the next call. Under levelLock the two buffers
-    // are exchanged only when a block has published since the last call
-    // (transport stopped, bypassed, suspended: none has), since exchanging
-    // anyway would bring back the older snapshot.
-    const float* takeLevelSnapshot() noexcept;
-
-private:
     bool firstSample = false;          // the next processed sample sets the main-line lengths directly
     uint32_t sampleCounter = 0;        // samples processed since the last preparation; wraps
     int32_t currentSeedIndex = 0;      // seed index of the configuration in force; 0 matches no seed
     SeededConfiguration configuration; // drawn from the seed on the audio thread
 
     // Derived from the configuration when it is drawn, to spare per-sample work.
-    bool sineModulatorUsed[2] = {};    // modulators 0 and 1, the sines, are read by some control
-    int32_t sourceTableIndex[19] = {}; // source slot j reads entry j of the plain-or-inverted table
+    bool sineModulatorUsed[2] = {};                   // modulators 0 and 1, the sines, are read by some control
+    int32_t sourceTableIndex[SourceSlot::count] = {}; // source slot j reads entry j of the plain-or-inverted table
     float lastMakeupDecibels = std::numeric_limits<float>::quiet_NaN(); // makeup target cache:
     float lastMakeupGain = 0.0f;                                        // its gain only changes with it
 

@@ -13,7 +13,10 @@ constexpr float speedTable[6] = { -2.0f, -1.0f, -0.5f, 0.5f, 1.0f, 2.0f };
 class Draw
 {
 public:
-    explicit Draw(int32_t seedIndex) noexcept { ostrane::pcg32_seed(&generator, static_cast<uint64_t>(seedIndex), 54); }
+    explicit Draw(int32_t seedIndex) noexcept
+    {
+        ostrane::pcg32_seed(&generator, static_cast<uint64_t>(seedIndex), ostrane::pcg32_stream);
+    }
 
     bool bit() noexcept { return ((next() >> 9) & 1u) != 0; }
     float flag() noexcept { return bit() ? 1.0f : 0.0f; }

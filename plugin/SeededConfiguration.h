@@ -44,6 +44,6 @@ struct SeededConfiguration {
 int32_t seedIndexOf(int32_t seed, int32_t lowestSeed) noexcept;
 
 // Draws the whole configuration for a seed index from a PCG32 generator
-// seeded with it (stream 54), in a fixed order of draws. Returns the number of
-// generator outputs consumed (110 to 114).
+// seeded with it on ostrane::pcg32_stream, in a fixed order of draws. Returns
+// the number of generator outputs consumed (110 to 114).
 int drawSeededConfiguration(int32_t seedIndex, SeededConfiguration& configuration) noexcept;

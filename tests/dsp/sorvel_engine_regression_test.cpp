@@ -1,4 +1,4 @@
-// The whole engine against the plain re-telling of its rules in
+// The whole engine against the plain reference in
 // reference_diffusion_engine.h. Outputs and tap outputs must match bit for
 // bit, which pins down every sum order.
 

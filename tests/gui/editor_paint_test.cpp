@@ -1,4 +1,5 @@
 #include "ProcessingHelpers.h"
+#include "ProcessorProbe.h"
 #include "support/EditorUnderTest.h"
 #include "support/MessageLoop.h"
 #include "support/Rendering.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -52,24 +52,24 @@ bool sameStrip(const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-class EditorPaint : public sorvel_test::EditorUnderTest
+// What the audio thread publishes at the end of a block, where the smoothed
+// controls stand at these values first, then at zero.
+void publish(AudioPluginAudioProcessor& processor, const std::vector<float>& values)
 {
-protected:
-    // What the audio thread publishes at the end of a block: these values
-    // first, then zeros.
-    void publish(std::initializer_list<float> values)
-    {
-        std::fill(processor.levelWriteBuffer, processor.levelWriteBuffer + processor.numLevels, 0.0f);
-        std::copy(values.begin(), values.end(), processor.levelWriteBuffer);
-        processor.levelsPublished = true;
-    }
-};
+    const ProcessorProbe probe(processor);
+    float* levels = probe.smoothedControls();
+    std::fill(levels, levels + processor.numLevels, 0.0f);
+    std::copy(values.begin(), values.end(), levels);
+    probe.publishLevels();
+}
+
+using EditorPaint = sorvel_test::EditorUnderTest;
 
 } // namespace
 
 TEST_F(EditorPaint, BarsStandAtFixedOffsetsAlternatelyFromLeftAndRight)
 {
-    publish({ 0.5f, -0.25f, 1.0f, 0.0f });
+    publish(processor, { 0.5f, -0.25f, 1.0f, 0.0f });
     const auto image = render(*editor);
 
     const Bounds expected[] = { { 75, 252, 224, 4 }, { 226, 256, 112, 4 }, { 12, 260, 448, 4 } };
@@ -82,8 +82,7 @@ TEST_F(EditorPaint, BarsStandAtFixedOffsetsAlternatelyFromLeftAndRight)
 
 TEST_F(EditorPaint, ValuesOfOneOrMoreFillTheWholeStripAndOnlyTwelveBarsAreDrawn)
 {
-    std::fill(processor.levelWriteBuffer, processor.levelWriteBuffer + processor.numLevels, -3.0f);
-    processor.levelsPublished = true;
+    publish(processor, std::vector<float>(static_cast<size_t>(processor.numLevels), -3.0f));
     const auto image = render(*editor);
 
     for (int row = 0; row < 12; ++row)
@@ -94,7 +93,7 @@ TEST_F(EditorPaint, ValuesOfOneOrMoreFillTheWholeStripAndOnlyTwelveBarsAreDrawn)
 
 TEST_F(EditorPaint, PaintsWithoutABlockBetweenThemDrawTheSameBars)
 {
-    publish({ 0.5f, 0.25f, 0.75f });
+    publish(processor, { 0.5f, 0.25f, 0.75f });
     const auto first = render(*editor);
     for (int row = 0; row < 3; ++row)
         EXPECT_FALSE(barIn(first, row).isEmpty()) << row;
@@ -110,14 +109,16 @@ TEST_F(EditorPaint, ABlockBetweenTwoPaintsShowsItsSnapshot)
     testing_support::prepare(processor, 48000.0, 480);
     juce::AudioBuffer<float> buffer(2, 480);
     juce::MidiBuffer midi;
-    // Runs blocks of silence and returns what the last one published; the
-    // controls keep gliding up from 0, so every block publishes new values.
+    // Runs blocks of silence and returns what the last one published, the
+    // smoothed controls where it ended; they keep gliding up from 0, so every
+    // block publishes new values.
     const auto processBlocks = [&](int count) {
         for (int block = 0; block < count; ++block) {
             buffer.clear();
             processor.processBlock(buffer, midi);
         }
-        return std::vector<float>(processor.levelWriteBuffer, processor.levelWriteBuffer + 12);
+        const float* published = ProcessorProbe(processor).smoothedControls();
+        return std::vector<float>(published, published + 12);
     };
     // Each bar is as long as its value's magnitude, at most the strip's width.
     const auto expectBars = [](const juce::Image& image, const std::vector<float>& levels) {
@@ -164,7 +165,7 @@ TEST_F(EditorPaint, IntensityScalesTheBarsBrightnessUpToFull)
         SCOPED_TRACE(juce::String(c.intensity) + " on " + juce::Colour(c.fill).toDisplayString(false));
         scheme.setUIColour(UIColour::defaultFill, juce::Colour(c.fill));
         *processor.intensityParameter = c.intensity;
-        publish({ 1.0f });
+        publish(processor, { 1.0f });
         EXPECT_TRUE(coloursNear(render(*editor).getPixelAt(100, 253), c.bar, 1));
     }
     scheme.setUIColour(UIColour::defaultFill, schemeFill);
@@ -207,8 +208,7 @@ TEST(EditorPaintFallback, ForeignDefaultLookAndFeelPaintsWithTheEditorsOwnColour
 
     AudioPluginAudioProcessor processor;
     AudioPluginAudioProcessorEditor editor(processor);
-    processor.levelWriteBuffer[0] = 1.0f;
-    processor.levelsPublished = true;
+    publish(processor, { 1.0f });
     const auto image = render(editor);
 
     EXPECT_TRUE(coloursNear(image.getPixelAt(6, 6), juce::Colour(background), 0));

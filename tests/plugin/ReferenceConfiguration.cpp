@@ -34,7 +34,7 @@ struct Draw {
 ReferenceConfiguration drawReferenceConfiguration(int32_t seedIndex)
 {
     Draw draw;
-    ostrane::pcg32_seed(&draw.generator, static_cast<uint64_t>(seedIndex), 54);
+    ostrane::pcg32_seed(&draw.generator, static_cast<uint64_t>(seedIndex), ostrane::pcg32_stream);
 
     ReferenceConfiguration c;
     c.xModulationOn = draw.flag();

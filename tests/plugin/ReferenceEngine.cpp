@@ -52,6 +52,8 @@ enum Slot : int {
 // Restated from the processor on purpose, like the slots: a changed entry
 // there fails the comparison.
 constexpr int numLevels = 48;
+constexpr int numSourcesRead = 19;       // of the 24 the configuration draws
+constexpr int lineModulationSource = 11; // + main line
 constexpr int numMainLines = 8;
 constexpr int straightRoute[numMainLines] = { 0, 1, 6, 3, 4, 7, 2, 5 };
 constexpr int crossRoute[numMainLines] = { 1, 0, 5, 2, 7, 4, 3, 6 };
@@ -140,7 +142,7 @@ struct SampleValues {
     float xModulated = 0, yModulated = 0;
     float macroValue[3] = {};
     float sourceVector[8] = {};
-    float sourceValue[19] = {};
+    float sourceValue[numSourcesRead] = {};
     float tapFeedback = 0, diffusionMix = 0, householder = 0, tapLfoRate = 0, tapLfoDepth = 0;
     float pitchLfoDepth = 0, pitchLfoRate = 0, pitchGain = 0;
     float tremoloGain[2] = {};
@@ -368,7 +370,7 @@ void runControlSources(const State& s, const EngineParameters& p, const BlockVal
     v.sourceVector[5] = v.yModulated;
     v.sourceVector[6] = v.xModulated * v.yModulated;
     v.sourceVector[7] = (v.xModulated + v.yModulated) * 0.5f;
-    for (int j = 0; j < 19; ++j) {
+    for (int j = 0; j < numSourcesRead; ++j) {
         const float value = v.sourceVector[c.sourceIndex[j]];
         v.sourceValue[j] = c.sourceInverted[j] ? 1.0f - value : value;
     }
@@ -490,7 +492,7 @@ void runMainLines(State& s, SampleValues& v)
             s, lineModDepthSlot + 2 * k, (static_cast<float>(line.length) * 0.025f) * v.intensitySquared);
         const float feedback = a + (b - a) * cross;
 
-        const float x = ((depth * m) * v.sourceValue[11 + k]) + static_cast<float>(line.length);
+        const float x = ((depth * m) * v.sourceValue[lineModulationSource + k]) + static_cast<float>(line.length);
         const float target = x < 1.0f ? 1.0f : std::min(static_cast<float>(line.size), x);
         const float speed = reference::trackingSpeed(line.size, line.writeIndex, s.mainReaders[k].readIndex, target);
         s.lineOut[k] = reference::read(s.mainReaders[k], speed, line.data.data(), line.size, line.writeIndex);

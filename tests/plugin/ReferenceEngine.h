@@ -5,8 +5,8 @@
 
 // The real values of the twelve parameters for one block, exactly as the
 // processor's parameter objects hold them (switches 0 or 1, seed and note
-// index as whole numbers). The reference applies the reading rules itself:
-// a switch is on from 0.5, integer values are rounded.
+// index as whole numbers). The reference interprets them itself: a switch is
+// on from 0.5, integer values are rounded.
 struct EngineParameters {
     float bypass = 0.0f;
     float seed = 0.0f;

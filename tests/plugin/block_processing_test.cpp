@@ -98,12 +98,13 @@ TEST(BlockProcessing, BlocksWithoutChannelsOrSamples)
     ProcessorProbe emptyProbe(empty);
     prepare(empty, 48000.0);
     render(empty, noiseWithImpulses(2, 480), 480);
-    std::fill(empty.levelWriteBuffer, empty.levelWriteBuffer + 48, -1.0f);
+    // A block of no samples steps no control: the level it shows can only
+    // have reached the snapshot through its own publishing.
+    emptyProbe.smoothedControls()[ControlSlot::wetAmount] = 0.125f;
     *empty.delaySecondsParameter = 1.0f;
     juce::AudioBuffer<float> none(2, 0);
     processOnce(empty, none);
-    EXPECT_EQ(empty.levelWriteBuffer[ControlSlot::wetAmount], emptyProbe.smoothedControls()[ControlSlot::wetAmount]);
-    EXPECT_NE(empty.levelWriteBuffer[ControlSlot::wetAmount], -1.0f);
+    EXPECT_EQ(empty.takeLevelSnapshot()[ControlSlot::wetAmount], 0.125f);
     EXPECT_NEAR(empty.delayDisplayValue.load(), empty.delaySecondsParameter->convertTo0to1(1.0f), 1e-6f);
     EXPECT_EQ(emptyProbe.sampleCounter(), 480u);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 using namespace testing_support;
 
@@ -197,77 +198,96 @@ TEST(ControlLayer, SnapshotPublishesTheSmootherStatesOncePerBlock)
     prepare(processor, 48000.0);
     ProcessorProbe probe(processor);
     render(processor, noiseWithImpulses(2, 960), 480);
-    for (int slot = 0; slot < 48; ++slot)
-        EXPECT_EQ(processor.levelWriteBuffer[slot], probe.smoothedControls()[slot]) << slot;
-    for (int slot = ControlSlot::count; slot < 48; ++slot)
-        EXPECT_EQ(processor.levelWriteBuffer[slot], 0.0f);
-    EXPECT_TRUE(processor.levelsPublished);
+    const float* levels = processor.takeLevelSnapshot();
+    for (int slot = 0; slot < processor.numLevels; ++slot)
+        EXPECT_EQ(levels[slot], probe.smoothedControls()[slot]) << slot;
+    for (int slot = ControlSlot::count; slot < processor.numLevels; ++slot)
+        EXPECT_EQ(levels[slot], 0.0f) << slot;
+    const std::vector<float> taken(levels, levels + processor.numLevels);
 
-    // While the editor holds the lock the block publishes nothing, and does
-    // not mark a snapshot as published.
-    std::fill(processor.levelWriteBuffer, processor.levelWriteBuffer + 48, -1.0f);
-    processor.levelsPublished = false;
-    processor.levelLock.enter();
+    // A block that ends while the editor holds the lock publishes nothing:
+    // the next take still shows the older snapshot, though the controls have
+    // moved on.
+    probe.levelLock().enter();
     render(processor, noiseWithImpulses(2, 480), 480);
-    processor.levelLock.exit();
-    EXPECT_EQ(processor.levelWriteBuffer[0], -1.0f);
-    EXPECT_FALSE(processor.levelsPublished);
+    probe.levelLock().exit();
+    levels = processor.takeLevelSnapshot();
+    EXPECT_EQ(std::vector<float>(levels, levels + processor.numLevels), taken);
+    EXPECT_NE(probe.smoothedControls()[ControlSlot::wetAmount], taken[ControlSlot::wetAmount]);
+
+    // The next block publishes again.
     render(processor, noiseWithImpulses(2, 480), 480);
-    EXPECT_EQ(processor.levelWriteBuffer[ControlSlot::wetAmount], probe.smoothedControls()[ControlSlot::wetAmount]);
-    EXPECT_TRUE(processor.levelsPublished);
+    EXPECT_EQ(processor.takeLevelSnapshot()[ControlSlot::wetAmount], probe.smoothedControls()[ControlSlot::wetAmount]);
 }
 
-TEST(ControlLayer, CutoffPositionFillsTheEleventhSlotAndTheLowBoundTheThirteenth)
+// Where each control shows in the level snapshot, and so which of the
+// editor's bars it drives, by number: seed 0's known configuration (main
+// lines on and uncrossed, engine and pitch lines off, band-pass filter,
+// pitch speeds -1 and 0.5) with the wet and makeup knobs moved, once every
+// control has settled. Settled values lie within the smoother's 0.1 % band of
+// their targets; a control that is off never leaves 0. The comparison with
+// the plain reference engine holds every slot bit for bit besides.
+TEST(ControlLayer, LevelSnapshotShowsEachControlInItsSlot)
 {
     AudioPluginAudioProcessor processor;
+    *processor.wetParameter = 0.3f;
+    *processor.makeupGainDecibelsParameter = 6.0f;
     prepare(processor, 48000.0);
-    ProcessorProbe probe(processor);
-    render(processor, noiseWithImpulses(2, 48000), 480);
-    // Seed 0 filters in band-pass mode: its lower bound glides toward 200 Hz,
-    // far above any position in [0, 1].
-    EXPECT_EQ(probe.configuration().filterMode, 2);
-    EXPECT_GT(processor.levelWriteBuffer[ControlSlot::cutoffLow], 150.0f);
-    EXPECT_LE(processor.levelWriteBuffer[ControlSlot::cutoffPosition], 1.0f);
-    EXPECT_GT(processor.levelWriteBuffer[ControlSlot::cutoffHigh], 900.0f);
-}
+    render(processor, noiseWithImpulses(2, 96000), 480);
+    ASSERT_EQ(ProcessorProbe(processor).configuration().filterMode, 2);
+    const float* levels = processor.takeLevelSnapshot();
 
-// The slots are where the level snapshot, and so the editor's level bars,
-// show each control: their numbers are pinned here, once, and every other
-// test uses the names. (The plain reference engine numbers them again on
-// purpose, so the comparison of level snapshots holds them as well.)
-TEST(ControlLayer, SlotsKeepTheirNumbers)
-{
-    const struct {
-        int slot, number;
-    } slots[] = {
-        { ControlSlot::tapFeedbackGain, 0 },
-        { ControlSlot::diffusionMix, 1 },
-        { ControlSlot::householderAmount, 2 },
-        { ControlSlot::tapLfoRate, 3 },
-        { ControlSlot::tapLfoDepth, 4 },
-        { ControlSlot::pitchLfoDepth, 5 },
-        { ControlSlot::pitchLfoRate, 6 },
-        { ControlSlot::pitchGain, 7 },
-        { ControlSlot::tremoloGain0, 8 },
-        { ControlSlot::cutoffPosition, 10 },
-        { ControlSlot::cutoffHigh, 11 },
-        { ControlSlot::cutoffLow, 12 },
-        { ControlSlot::resonance, 13 },
-        { ControlSlot::lineWetLevel, 14 },
-        { ControlSlot::lineFeedback0, 15 },
-        { ControlSlot::lineModDepth0, 16 },
-        { ControlSlot::lineMix, 31 },
-        { ControlSlot::filterWet, 32 },
-        { ControlSlot::lowpassWeight, 33 },
-        { ControlSlot::bandpassWeight, 34 },
-        { ControlSlot::highpassWeight, 35 },
-        { ControlSlot::engineMix, 36 },
-        { ControlSlot::makeupGain, 37 },
-        { ControlSlot::wetAmount, 38 },
-        { ControlSlot::pitchSpeed0, 39 },
-        { ControlSlot::pitchFeed0, 40 },
-        { ControlSlot::count, 43 },
+    // A range, or a value where low and high are equal.
+    struct Shown {
+        int slot;
+        const char* control;
+        float low, high;
     };
-    for (const auto& s : slots)
-        EXPECT_EQ(s.slot, s.number);
+    const Shown shown[] = {
+        { 0, "tap feedback", 0.0f, 0.9f },
+        { 1, "diffusion mix, engine off", 0.0f, 0.0f },
+        { 2, "householder amount, off", 0.0f, 0.0f },
+        { 3, "tap LFO rate, off", 0.0f, 0.0f },
+        { 4, "tap LFO depth, off", 0.0f, 0.0f },
+        { 5, "pitch LFO depth, off", 0.0f, 0.0f },
+        { 6, "pitch LFO rate, off", 0.0f, 0.0f },
+        { 7, "pitch gain, pitch lines off", 0.0f, 0.0f },
+        { 8, "left tremolo gain", 0.1f, 1.0f },
+        { 9, "right tremolo gain", 0.1f, 1.0f },
+        { 10, "cutoff position", 0.0f, 1.0f },
+        { 11, "band-pass upper cutoff bound", 1250.0f, 1250.0f },
+        { 12, "band-pass lower cutoff bound", 200.0f, 200.0f },
+        { 13, "resonance", 5.0f, 15.0f },
+        { 14, "main-line wet level", 0.0f, 1.0f },
+        { 31, "main-line mix, lines on", 1.0f, 1.0f },
+        { 32, "filter wet, filter on", 1.0f, 1.0f },
+        { 33, "low-pass weight", 0.0f, 0.0f },
+        { 34, "band-pass weight", 1.0f, 1.0f },
+        { 35, "high-pass weight", 0.0f, 0.0f },
+        { 36, "engine mix, engine off", 0.0f, 0.0f },
+        { 37, "makeup gain of +6 dB", 1.9952623f, 1.9952623f },
+        { 38, "wet amount", 0.3f, 0.3f },
+        { 39, "left pitch speed", -1.0f, -1.0f },
+        { 40, "left pitch feed from the mix", 0.0f, 0.0f },
+        { 41, "right pitch speed", 0.5f, 0.5f },
+        { 42, "right pitch feed from the mix", 0.0f, 0.0f },
+    };
+    for (const auto& s : shown) {
+        SCOPED_TRACE(testing::Message() << "slot " << s.slot << ", " << s.control);
+        if (s.low == s.high) {
+            EXPECT_NEAR(levels[s.slot], s.low, 0.001f * std::abs(s.low));
+        } else {
+            EXPECT_GE(levels[s.slot], s.low);
+            EXPECT_LE(levels[s.slot], s.high);
+        }
+    }
+    // Main line k: its feedback routing (uncrossed) and its modulation depth,
+    // a fortieth of its length by intensity squared, some samples.
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(testing::Message() << "main line " << k);
+        EXPECT_EQ(levels[15 + 2 * k], 0.0f);
+        EXPECT_GT(levels[16 + 2 * k], 1.0f);
+    }
+    for (int slot = 43; slot < processor.numLevels; ++slot)
+        EXPECT_EQ(levels[slot], 0.0f) << "unused slot " << slot;
 }

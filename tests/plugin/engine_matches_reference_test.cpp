@@ -206,12 +206,14 @@ std::string firstDifference(const EngineCase& c)
             return text.str();
         }
 
+        // The editor's view: the newest snapshot any block has published.
+        const float* shownLevels = processor->takeLevelSnapshot();
         const float* levels = reference.getLevelSnapshot();
         for (int slot = 0; slot < processor->numLevels; ++slot)
-            if (bitsOf(processor->levelWriteBuffer[slot]) != bitsOf(levels[slot])) {
+            if (bitsOf(shownLevels[slot]) != bitsOf(levels[slot])) {
                 std::ostringstream text;
                 text << "level snapshot slot " << slot << " after block " << blockIndex << ": processor "
-                     << describe(processor->levelWriteBuffer[slot]) << ", reference " << describe(levels[slot]);
+                     << describe(shownLevels[slot]) << ", reference " << describe(levels[slot]);
                 return text.str();
             }
 

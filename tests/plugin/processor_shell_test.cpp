@@ -78,14 +78,12 @@ TEST(ProcessorShell, StartsWithAnEmptyLevelSnapshotAndDisplayValue)
     AudioPluginAudioProcessor processor;
     EXPECT_EQ(processor.delayDisplayValue.load(), 0.0f);
     EXPECT_EQ(processor.numLevels, 48);
-    EXPECT_EQ(processor.levelWriteBuffer, processor.levelBuffers[0]);
-    EXPECT_EQ(processor.levelReadBuffer, processor.levelBuffers[1]);
-    EXPECT_FALSE(processor.levelsPublished);
-    for (const auto& buffer : processor.levelBuffers)
-        for (float level : buffer)
-            EXPECT_EQ(level, 0.0f);
-    EXPECT_TRUE(processor.levelLock.tryEnter());
-    processor.levelLock.exit();
+    // Nothing is published before a block: every take shows the same zeros.
+    for (int take = 0; take < 2; ++take) {
+        const float* levels = processor.takeLevelSnapshot();
+        for (int slot = 0; slot < processor.numLevels; ++slot)
+            EXPECT_EQ(levels[slot], 0.0f) << "take " << take << ", slot " << slot;
+    }
 }
 
 TEST(ProcessorShell, CreatesAFreshEditorOnEveryCall)

@@ -1,5 +1,6 @@
 #include "AudioThreadMonitor.h"
 #include "ProcessingHelpers.h"
+#include "ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,7 @@ TEST_P(ProcessorAudioThread, NeverAllocatesFreesOrWaits)
 
         std::optional<LevelLockHolder> editorPainting;
         if (n == levelLockHeld)
-            editorPainting.emplace(processor.levelLock);
+            editorPainting.emplace(ProcessorProbe(processor).levelLock());
 
         const long before = counts.total();
         {

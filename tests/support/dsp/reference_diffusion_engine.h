@@ -1,10 +1,10 @@
 #pragma once
 
-// A deliberately plain diffusion engine for the tests: five eight-line
+// The plain reference of the diffusion engine, for the tests: five eight-line
 // diffusion stages, then eight modulated tap lines fed back through a partial
-// Householder reflection, told the plain way: vectors instead of an arena,
-// every formula written out as it reads, the Hadamard signs derived from bit
-// parity, the taps read by reference_reader.h. Its constants (stage times,
+// Householder reflection, written the plain way: vectors instead of an arena,
+// each step computed directly with no shortcut, the Hadamard signs derived
+// from bit parity, the taps read by reference_reader.h. Its constants (stage times,
 // shuffle, gains) are written again rather than shared with the library, so
 // that a constant changed there fails every comparison against this. The
 // library's engine must match it bit for bit, which pins down every sum order.

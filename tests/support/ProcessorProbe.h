@@ -5,9 +5,9 @@
 // The processor's private engine state, opened to tests. Most of it is handed
 // out read-only; the seeded filter, the bypass ramp, the smoothed controls
 // and their targets, a pitch output and the sample counter come as mutable
-// references, which
-// tests write through to set up a case (a cutoff stored at another rate, a
-// counter about to wrap).
+// references, which tests write through to set up a case (a cutoff stored at
+// another rate, a counter about to wrap, levels for the editor to show). The
+// level snapshot itself is read from outside, through takeLevelSnapshot.
 struct ProcessorProbe {
     explicit ProcessorProbe(AudioPluginAudioProcessor& p) : processor(p) { }
 
@@ -48,4 +48,11 @@ struct ProcessorProbe {
     float* controlTargets() const { return processor.controlTargets; }
     const float* controlOutputs() const { return processor.controlOutputs; }
     void smoothControls(const BlockValues& block) const { processor.smoothControls(block); }
+
+    // What the end of a block publishes: the smoothed controls, as the level
+    // snapshot, unless the lock is held.
+    void publishLevels() const { processor.publishLevels(); }
+    // Held by the editor while it takes a snapshot; a test holds it to meet a
+    // block that ends meanwhile.
+    juce::SpinLock& levelLock() const { return processor.levelLock; }
 };
