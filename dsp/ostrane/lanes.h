@@ -55,6 +55,17 @@ OSTRANE_FORCE_INLINE void lanes_store(int32_t* p, Int_Lanes a) noexcept
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a.v);
 }
 
+// As lanes_load and lanes_store, for p on a 16-byte boundary: the form an
+// arithmetic instruction can take straight from memory.
+OSTRANE_FORCE_INLINE Float_Lanes lanes_load_aligned(const float* p) noexcept
+{
+    return { _mm_load_ps(p) };
+}
+OSTRANE_FORCE_INLINE void lanes_store_aligned(float* p, Float_Lanes a) noexcept
+{
+    _mm_store_ps(p, a.v);
+}
+
 // p[0] and p[1] into lanes 0 and 1, zeros into lanes 2 and 3: one eight-byte
 // load, the form of a stereo pair (channel k in lane k) or two neighbouring
 // samples.
@@ -220,6 +231,14 @@ inline void lanes_store(int32_t* p, Int_Lanes a) noexcept
 {
     for (int k = 0; k < lane_count; ++k)
         p[k] = a.v[k];
+}
+inline Float_Lanes lanes_load_aligned(const float* p) noexcept
+{
+    return lanes_load(p);
+}
+inline void lanes_store_aligned(float* p, Float_Lanes a) noexcept
+{
+    lanes_store(p, a);
 }
 inline Float_Lanes lanes_load_pair(const float* p) noexcept
 {
