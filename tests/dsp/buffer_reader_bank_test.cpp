@@ -1,6 +1,7 @@
 #include "ostrane/buffer_reader_bank.h"
 
 #include "float_bits.h"
+#include "jump_test_table.h"
 #include "test_arena.h"
 
 #include <gtest/gtest.h>
@@ -218,24 +219,14 @@ TEST(BufferReaderBank, TrackingHeadsMatchSingleTrackingHeadsBitForBit)
     }
 }
 
-// The bank's jump test must be the single head's dist <= ceil(quotient) for
-// every whole distance a line can hold, beyond 2^24 slots too, where floats
-// are whole and even, at every speed: no line the bank runs over is that
-// long, so only this table reaches those distances.
+// The bank's jump test must be the single head's dist <= ceil(quotient) over
+// the single head's table, distances past 2^24 slots included: no line the
+// bank runs over is that long, so only this table reaches them.
 TEST(BufferReaderBank, JumpRuleIsTheCeilingOfTheSpeedQuotientAtEverySpeedAndDistance)
 {
-    std::vector<float> speeds
-        = { 1.0f, std::nextafter(1.0f, 2.0f), std::nextafter(1.0f, 0.0f), 0.5f, 0.0f, -0.0f, -1.0f, -2.0f, 1.0e-30f,
-              -1.0e-30f, 16777216.0f, 33554432.0f, 1.0f / 16777218.0f, 1.0f / 16777220.0f, 1.0f / 33554433.0f };
-    std::mt19937 random(5);
-    std::uniform_real_distribution<float> speed(-2.5f, 2.5f);
-    for (int i = 0; i < 2000; ++i)
-        speeds.push_back(speed(random));
-    std::vector<float> distances = { 16777214.0f, 16777215.0f, 16777216.0f, 16777218.0f, 16777220.0f, 33554432.0f };
-    for (int d = 0; d < 4098; ++d)
-        distances.push_back(static_cast<float>(d));
+    const std::vector<float> distances = testing_support::jumpTestDistances();
     ASSERT_EQ(distances.size() % ostrane::lane_count, 0u);
-    for (float s : speeds) {
+    for (float s : testing_support::jumpTestSpeeds()) {
         const float quotient = (1.0f - s) / std::fabs(s);
         for (size_t i = 0; i < distances.size(); i += ostrane::lane_count) {
             const float* dist = distances.data() + i;

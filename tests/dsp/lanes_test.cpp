@@ -50,14 +50,6 @@ std::array<int32_t, lane_count> intsOf(Int_Lanes a)
     return values;
 }
 
-// A value and what a two-operand float operation gives for it, lane 0 only:
-// each case runs through all four lanes to show that no lane differs.
-struct BinaryCase {
-    const char* name;
-    float a, b;
-    float expected;
-};
-
 void expectEveryLane(Float_Lanes result, float expected)
 {
     for (uint32_t bits : bitsOfLanes(result))
@@ -68,31 +60,25 @@ void expectEveryLane(Float_Lanes result, float expected)
 
 TEST(Lanes, MinimumAndMaximumGiveTheSecondOperandForNaNAndForZerosOfEitherSign)
 {
-    const BinaryCase minimums[] = {
-        { "ordered", 1.0f, 2.0f, 1.0f },
-        { "ordered, swapped", 2.0f, 1.0f, 1.0f },
-        { "NaN first", nan, 2.0f, 2.0f },
-        { "NaN second", 2.0f, nan, nan },
-        { "+0 then -0", 0.0f, -0.0f, -0.0f },
-        { "-0 then +0", -0.0f, 0.0f, 0.0f },
-        { "-infinity", -infinity, 3.0f, -infinity },
+    struct Case {
+        const char* name;
+        float a, b;
+        float minimum, maximum;
     };
-    for (const BinaryCase& c : minimums) {
-        SCOPED_TRACE(c.name);
-        expectEveryLane(lanes_min(lanes_splat(c.a), lanes_splat(c.b)), c.expected);
-    }
-    const BinaryCase maximums[] = {
-        { "ordered", 1.0f, 2.0f, 2.0f },
-        { "ordered, swapped", 2.0f, 1.0f, 2.0f },
-        { "NaN first", nan, 2.0f, 2.0f },
-        { "NaN second", 2.0f, nan, nan },
-        { "+0 then -0", 0.0f, -0.0f, -0.0f },
-        { "-0 then +0", -0.0f, 0.0f, 0.0f },
-        { "infinity", infinity, 3.0f, infinity },
+    const Case cases[] = {
+        { "ordered", 1.0f, 2.0f, 1.0f, 2.0f },
+        { "ordered, swapped", 2.0f, 1.0f, 1.0f, 2.0f },
+        { "NaN first", nan, 2.0f, 2.0f, 2.0f },
+        { "NaN second", 2.0f, nan, nan, nan },
+        { "+0 then -0", 0.0f, -0.0f, -0.0f, -0.0f },
+        { "-0 then +0", -0.0f, 0.0f, 0.0f, 0.0f },
+        { "infinities", -infinity, infinity, -infinity, infinity },
     };
-    for (const BinaryCase& c : maximums) {
+    // Each case runs through all four lanes, to show that no lane differs.
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expectEveryLane(lanes_max(lanes_splat(c.a), lanes_splat(c.b)), c.expected);
+        expectEveryLane(lanes_min(lanes_splat(c.a), lanes_splat(c.b)), c.minimum);
+        expectEveryLane(lanes_max(lanes_splat(c.a), lanes_splat(c.b)), c.maximum);
     }
 }
 
