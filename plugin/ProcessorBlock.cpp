@@ -1,8 +1,8 @@
 #include "PluginProcessor.h"
 
 #include "ChannelPair.h"
-#include "FilterAndPitchLines.h"
-#include "MainLines.h"
+#include "FilterAndPitchLineSteps.inl"
+#include "MainLineSteps.inl"
 
 #include "ostrane/tempo.h"
 
@@ -152,7 +152,17 @@ void AudioPluginAudioProcessor::computeDelayTime(double bpm, BlockValues& block)
 
 // One sample through every stage, in order. Inlined into processBlock's loop,
 // so that the sample's signals live in the loop's frame rather than crossing
-// a call each sample.
+// a call each sample. Where each step is defined:
+//   readControlSources, setSampleTargets, smoothControls,
+//   applyEngineAndFilterControls                ControlLayer.cpp
+//   updateDelaySpreads, updateMainLineLengths,
+//   runMainLines                                MainLineSteps.inl (spreadDelays: DelaySpreads.cpp)
+//   applyTremoloAndBypass, mixEngineAndLines    here
+//   runFilter, runPitchLines                    FilterAndPitchLineSteps.inl (the filter: SeededFilter.h)
+//   sorvel_engine_process                       dsp/ostrane/sorvel.h
+//   feedFilters.process                         FeedFilters.h, FeedFilters.cpp
+// The main lines' and the engine's heads are ostrane's buffer_reader_bank.h;
+// every lane-parallel step is written against ostrane's lanes.h.
 OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::renderSample(
     const BlockValues& block, SampleSignals& signals) noexcept
 {

@@ -1,9 +1,10 @@
 #pragma once
 
-// The main delay network's per-sample steps: their lengths, their heads'
-// targets, their reads and writes. Included by ProcessorBlock.cpp alone, so
-// that the per-sample render sees these steps whole and inlines them rather
-// than calling across files each sample.
+// Member functions of AudioPluginAudioProcessor: the main delay network's
+// per-sample steps, their lengths, their heads' targets, their reads and
+// writes. Included by ProcessorBlock.cpp alone, so that the per-sample render
+// sees these steps whole and inlines them rather than calling across files
+// each sample.
 
 #include "PluginProcessor.h"
 

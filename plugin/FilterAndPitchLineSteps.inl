@@ -1,8 +1,9 @@
 #pragma once
 
-// The seeded filter's and the pitch lines' per-sample steps. Included by
-// ProcessorBlock.cpp alone, so that the per-sample render sees these steps
-// whole and inlines them rather than calling across files each sample.
+// Member functions of AudioPluginAudioProcessor: the seeded filter's and the
+// pitch lines' per-sample steps. Included by ProcessorBlock.cpp alone, so
+// that the per-sample render sees these steps whole and inlines them rather
+// than calling across files each sample.
 
 #include "PluginProcessor.h"
 
