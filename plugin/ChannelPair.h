@@ -1,19 +1,18 @@
 #pragma once
 
-#include "ostrane/simd.h"
+#include "ostrane/lanes.h"
 
-// Both channels of a stereo sample in the low two lanes of one vector: channel
-// k in lane k, lanes 2 and 3 carrying nothing. The per-channel arrays of the
-// processor (two floats side by side) load and store as one pair.
+// Both channels of a sample in the low two lanes of one vector: channel k in
+// lane k, lanes 2 and 3 carrying nothing. The per-channel arrays of the
+// processor (two floats side by side) load as one pair (lanes_load_pair) and
+// store through storeChannels.
 
-#if OSTRANE_SSE2
-inline __m128 loadChannelPair(const float* pair) noexcept
+// The lanes of the processed channels into pair[0 .. channels - 1]: in a
+// one-channel block, channel 1's entry keeps what it holds.
+OSTRANE_FORCE_INLINE void storeChannels(float* pair, ostrane::Float_Lanes lanes, int channels) noexcept
 {
-    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair)));
+    if (channels == 2)
+        ostrane::lanes_store_pair(pair, lanes);
+    else
+        ostrane::lanes_store_first(pair, lanes);
 }
-
-inline void storeChannelPair(float* pair, __m128 lanes) noexcept
-{
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(pair), _mm_castps_si128(lanes));
-}
-#endif

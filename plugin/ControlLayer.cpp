@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "ostrane/simd.h"
+#include "ostrane/lanes.h"
 
 #include <cmath>
 
@@ -175,70 +175,55 @@ void AudioPluginAudioProcessor::setSampleTargets(const ControlSources& s) noexce
 
 // Each main line's modulation depth: 0.025 of its length, by intensity
 // squared. The depths sit in the even slots from lineModDepth0 on, between
-// the lines' feedback slots; with SSE2 four lines at once, lane by lane the
-// scalar arithmetic, and stored back interleaved with the feedback slots'
-// own values.
+// the lines' feedback slots: four lines at once, stored back interleaved
+// with the feedback slots' own values.
 void AudioPluginAudioProcessor::setLineModulationDepthTargets(float intensitySquared) noexcept
 {
-#if OSTRANE_SSE2
-    for (int base = 0; base < 8; base += 4) {
-        const __m128 length
-            = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mainLineLengths + base)));
-        const __m128 depth = _mm_mul_ps(_mm_mul_ps(length, _mm_set1_ps(0.025f)), _mm_set1_ps(intensitySquared));
+    using namespace ostrane;
+    for (int base = 0; base < 8; base += lane_count) {
+        const Float_Lanes length = lanes_to_floats(lanes_load(mainLineLengths + base));
+        const Float_Lanes depth = (length * lanes_splat(0.025f)) * lanes_splat(intensitySquared);
         // feedback k, depth k, feedback k + 1, depth k + 1, ...
         float* slots = controlTargets + ControlSlot::lineFeedback0 + 2 * base;
-        const __m128 feedback = _mm_shuffle_ps(_mm_loadu_ps(slots), _mm_loadu_ps(slots + 4), _MM_SHUFFLE(2, 0, 2, 0));
-        _mm_storeu_ps(slots, _mm_unpacklo_ps(feedback, depth));
-        _mm_storeu_ps(slots + 4, _mm_unpackhi_ps(feedback, depth));
+        const Float_Lanes feedback = lanes_even(lanes_load(slots), lanes_load(slots + 4));
+        lanes_store(slots, lanes_interleave_low(feedback, depth));
+        lanes_store(slots + 4, lanes_interleave_high(feedback, depth));
     }
-#else
-    for (int k = 0; k < 8; ++k)
-        controlTargets[ControlSlot::lineModDepth0 + 2 * k]
-            = (static_cast<float>(mainLineLengths[k]) * 0.025f) * intensitySquared;
-#endif
 }
 
 // One smoothControl step of every slot evaluated this sample, into
-// controlOutputs. Slots 41 and 42 belong to channel 1's pitch line and keep
-// their state in one-channel blocks. With SSE2 four slots step at once, each
-// lane with the scalar step's operations.
+// controlOutputs, four slots at once: each lane with the single step's
+// operations, branch-free. Slots 41 and 42 belong to channel 1's pitch line
+// and keep their state in one-channel blocks.
 void AudioPluginAudioProcessor::smoothControls(const BlockValues& block) noexcept
 {
+    using namespace ostrane;
     const int evaluated = block.channels == 2 ? ControlSlot::count : ControlSlot::pitchSpeed0 + 2;
-#if OSTRANE_SSE2
-    const __m128 span = _mm_set1_ps(block.smoothingSpan);
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    // Every bit but the sign: a magnitude as one `and`, which either operand
-    // may take, where an `and not` of the sign needs the sign copied first.
-    const __m128 magnitudeBits = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 band = _mm_set1_ps(0.001f);
+    const Float_Lanes span = lanes_splat(block.smoothingSpan);
+    const Float_Lanes sign = lanes_splat(-0.0f);
+    const Float_Lanes band = lanes_splat(0.001f);
     // Slots slot .. slot + 3; the states of the `idle` lanes stay as they are.
-    const auto stepGroup = [&](int slot, __m128 idle) {
-        const __m128 target = _mm_loadu_ps(controlTargets + slot);
-        const __m128 state = _mm_loadu_ps(smoothedControls + slot);
-        const __m128 distance = _mm_and_ps(_mm_sub_ps(target, state), magnitudeBits);
-        const __m128 snapped = _mm_cmpgt_ps(_mm_mul_ps(band, _mm_and_ps(target, magnitudeBits)), distance);
+    const auto stepGroup = [&](int slot, Float_Lanes idle) {
+        const Float_Lanes target = lanes_load(controlTargets + slot);
+        const Float_Lanes state = lanes_load(smoothedControls + slot);
+        const Float_Lanes distance = lanes_magnitude(target - state);
+        const Float_Lanes snapped = lanes_greater(band * lanes_magnitude(target), distance);
         // state - step is state + (-step), bit for bit: the step's sign is
         // flipped where the state lies at or above its target.
-        const __m128 step = _mm_div_ps(distance, span);
-        const __m128 falling = _mm_andnot_ps(_mm_cmplt_ps(state, target), sign);
-        const __m128 moved = _mm_add_ps(state, _mm_xor_ps(step, falling));
-        const __m128 keep = _mm_or_ps(snapped, idle);
-        _mm_storeu_ps(smoothedControls + slot, _mm_or_ps(_mm_and_ps(keep, state), _mm_andnot_ps(keep, moved)));
-        _mm_storeu_ps(controlOutputs + slot, _mm_or_ps(_mm_and_ps(snapped, target), _mm_andnot_ps(snapped, moved)));
+        const Float_Lanes step = distance / span;
+        const Float_Lanes falling = lanes_and_not(lanes_less(state, target), sign);
+        const Float_Lanes moved = state + (step ^ falling);
+        lanes_store(smoothedControls + slot, lanes_select(snapped | idle, state, moved));
+        lanes_store(controlOutputs + slot, lanes_select(snapped, target, moved));
     };
     // Every slot below the last group is evaluated in every block; in the
     // last group, slots from `evaluated` on are idle.
-    constexpr int lastGroup = ControlSlot::count / 4 * 4;
+    constexpr int lastGroup = ControlSlot::count / lane_count * lane_count;
     static_assert(lastGroup < ControlSlot::pitchSpeed0 + 2, "the last group holds every slot a block may skip");
-    for (int slot = 0; slot < lastGroup; slot += 4)
-        stepGroup(slot, _mm_setzero_ps());
-    const __m128i lane = _mm_add_epi32(_mm_set1_epi32(lastGroup), _mm_setr_epi32(0, 1, 2, 3));
-    stepGroup(lastGroup, _mm_castsi128_ps(_mm_cmpgt_epi32(lane, _mm_set1_epi32(evaluated - 1))));
-#else
-    for (int slot = 0; slot < evaluated; ++slot)
-        controlOutputs[slot] = smoothControl(slot, controlTargets[slot], block);
-#endif
+    for (int slot = 0; slot < lastGroup; slot += lane_count)
+        stepGroup(slot, lanes_splat(0.0f));
+    const Int_Lanes lane = lanes_splat(lastGroup) + lanes_set(0, 1, 2, 3);
+    stepGroup(lastGroup, lanes_as_floats(lanes_greater(lane, lanes_splat(evaluated - 1))));
 }
 
 // The engine's control fields and the filter's coefficients from this

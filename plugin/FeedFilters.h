@@ -3,7 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "ostrane/simd.h"
+#include "ostrane/lanes.h"
 
 // The filters on both channels' pitch-line feeds: a first-order DC blocker
 // and a cascade of second-order low-pass sections against aliasing, the same
@@ -12,15 +12,19 @@
 // Designed with the framework's coefficient classes during preparation; run
 // here, one sample at a time on the audio thread, with exactly the arithmetic
 // of the framework's IIR filter for one-sample blocks, including its snapping
-// of tiny states to zero after every sample. In stereo both channels run side
-// by side in vector lanes; every lane computes exactly the scalar expression.
+// of tiny states to zero after every sample. Both channels run side by side
+// in vector lanes; every lane computes exactly the framework's scalar
+// expression.
 class FeedFilters
 {
 public:
     // The anti-alias cut-off is a quarter of the rate at every rate, so the
-    // design is always order 16: eight second-order sections.
-    static constexpr int maxSections = 8;
+    // design is always order 16: eight second-order sections, all of which
+    // every sample runs.
+    static constexpr int sections = 8;
 
+    // A DC blocker of order 1 and exactly `sections` sections of order 2;
+    // anything else is a design fault, which sectionCount() shows.
     void design(const juce::dsp::IIR::Coefficients<float>& dcBlocker,
         const juce::ReferenceCountedArray<juce::dsp::IIR::Coefficients<float>>& antiAlias) noexcept
     {
@@ -28,66 +32,31 @@ public:
         const float* dc = dcBlocker.getRawCoefficients();
         dcSection.setCoefficients(dc[0], dc[1], 0.0f, dc[2], 0.0f);
 
-        jassert(antiAlias.size() <= maxSections);
-        count = std::min(antiAlias.size(), maxSections);
-        for (int i = 0; i < count; ++i) {
+        jassert(antiAlias.size() == sections);
+        designedSections = antiAlias.size();
+        for (int i = 0; i < std::min(designedSections, sections); ++i) {
             jassert(antiAlias[i]->getFilterOrder() == 2);
             const float* c = antiAlias[i]->getRawCoefficients();
-            sections[i].setCoefficients(c[0], c[1], c[2], c[3], c[4]);
+            cascade[i].setCoefficients(c[0], c[1], c[2], c[3], c[4]);
         }
     }
 
-    // One sample of one channel; the other channel's state is left alone.
-    float process(int channel, float input) noexcept
-    {
-        float output = dcSection.process(channel, input);
-        for (int i = 0; i < count; ++i)
-            output = sections[i].process(channel, output);
-        return output;
-    }
-
-    // One sample of both channels, in place.
-    void processPair(float& left, float& right) noexcept
-    {
-#if OSTRANE_SSE2
-        __m128 x = _mm_setr_ps(left, right, left, right);
-        x = dcSection.processFirstOrderPair(x);
-        // Every design has all eight sections: they run unrolled, without a
-        // loop test between them. The count is read once, since the compiler
-        // cannot tell it from the states stored in the loop.
-        const int sectionCount = count;
-        if (sectionCount == maxSections) {
-#pragma GCC unroll 8
-            for (int i = 0; i < maxSections; ++i)
-                x = sections[i].processPair(x);
-        } else {
-            for (int i = 0; i < sectionCount; ++i)
-                x = sections[i].processPair(x);
-        }
-        left = _mm_cvtss_f32(x);
-        right = _mm_cvtss_f32(_mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
-#else
-        left = process(0, left);
-        right = process(1, right);
-#endif
-    }
+    // One sample of `channels` channels (1 or 2) in place: mix[k] is channel
+    // k's. In a one-channel block channel 1's state is left alone. Out of
+    // line (FeedFilters.cpp): inlined into the render, the compiler hoists
+    // the sections' loads above the pitch LFOs' sine calls that follow and
+    // keeps them on the stack across those calls, which costs more than the
+    // call.
+    void process(float* mix, int channels) noexcept;
 
     // The designed coefficients, normalised by a0, for inspection.
     struct Coefficients {
         float b0, b1, b2, a1, a2;
     };
-    int sectionCount() const noexcept
-    {
-        return count;
-    }
-    Coefficients section(int i) const noexcept
-    {
-        return sections[i].coefficients();
-    }
-    Coefficients dcBlocker() const noexcept
-    {
-        return dcSection.coefficients();
-    }
+    // Sections the design gave: `sections` for every sound design.
+    int sectionCount() const noexcept { return designedSections; }
+    Coefficients section(int i) const noexcept { return cascade[i].coefficients(); }
+    Coefficients dcBlocker() const noexcept { return dcSection.coefficients(); }
 
 private:
     // One section's coefficients (normalised by a0) and both channels'
@@ -113,65 +82,56 @@ private:
 
         Coefficients coefficients() const noexcept { return { b0[0], b12[0], b12[2], a12[0], a12[2] }; }
 
-        // The framework's step for one channel; state2 + 0 is the first-order step.
-        float process(int channel, float x) noexcept
-        {
-            float& state1 = state[channel];
-            float& state2 = state[2 + channel];
-            const float output = (b0[0] * x) + state1;
-            state1 = snapped((b12[0] * x) - (a12[0] * output) + state2);
-            state2 = snapped((b12[2] * x) - (a12[2] * output));
-            return output;
-        }
-
-#if OSTRANE_SSE2
-        // Both channels: x and the result are { left, right, left, right }.
+        // The framework's step for the first `channels` channels: x and the
+        // result are { left, right, left, right }. Per channel:
+        //   output = b0 x + state1
+        //   state1 = snapped(b1 x - a1 output + state2)
+        //   state2 = snapped(b2 x - a2 output)
         // Lanes 2 and 3 compute state2's expression plus 0, which changes
         // nothing the snap keeps: t + 0 is t except that -0 becomes +0, and
         // the snap turns both zeros (and NaN) into +0.
-        OSTRANE_FORCE_INLINE __m128 processPair(__m128 x) noexcept
+        template <int channels> OSTRANE_FORCE_INLINE ostrane::Float_Lanes process(ostrane::Float_Lanes x) noexcept
         {
-            const __m128 s = _mm_load_ps(state);
-            const __m128 output = _mm_add_ps(_mm_mul_ps(_mm_load_ps(b0), x), _mm_movelh_ps(s, s));
-            const __m128 fed = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(b12), x), _mm_mul_ps(_mm_load_ps(a12), output));
+            using namespace ostrane;
+            const Float_Lanes s = lanes_load_aligned(state);
+            const Float_Lanes output = lanes_load_aligned(b0) * x + lanes_shuffle<0, 1, 0, 1>(s, s);
+            const Float_Lanes fed = lanes_load_aligned(b12) * x - lanes_load_aligned(a12) * output;
             // { state2 of channel 0, of channel 1, 0, 0 } in one load.
-            const __m128 state2 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(state + 2)));
-            _mm_store_ps(state, snapped(_mm_add_ps(fed, state2)));
+            const Float_Lanes next = snapped(fed + lanes_load_pair(state + 2));
+            if constexpr (channels == 2) {
+                lanes_store_aligned(state, next);
+            } else {
+                const Float_Lanes channelZero = lanes_as_floats(lanes_set(-1, 0, -1, 0));
+                lanes_store_aligned(state, lanes_select(channelZero, next, s));
+            }
             return output;
         }
-
-        // processPair for a section with b2 = a2 = 0, whose second states
-        // stay 0: adding them changes nothing the snap keeps (see above).
-        OSTRANE_FORCE_INLINE __m128 processFirstOrderPair(__m128 x) noexcept
-        {
-            const __m128 s = _mm_load_ps(state);
-            const __m128 output = _mm_add_ps(_mm_mul_ps(_mm_load_ps(b0), x), _mm_movelh_ps(s, s));
-            const __m128 fed = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(b12), x), _mm_mul_ps(_mm_load_ps(a12), output));
-            _mm_store_ps(state, snapped(fed));
-            return output;
-        }
-#endif
     };
 
-    // The framework's snap: a state within ±1e-8 (or NaN) becomes 0.
-    static float snapped(float state) noexcept
+    // The framework's snap: a state within ±1e-8 (or NaN) becomes 0. Kept
+    // only where |state| > 1e-8; ordered compares are false for NaN.
+    static OSTRANE_FORCE_INLINE ostrane::Float_Lanes snapped(ostrane::Float_Lanes state) noexcept
     {
-        JUCE_SNAP_TO_ZERO(state);
-        return state;
+        using namespace ostrane;
+        return state & lanes_greater(lanes_magnitude(state), lanes_splat(1.0e-8f));
     }
 
-#if OSTRANE_SSE2
-    static __m128 snapped(__m128 state) noexcept
+    template <int channels> OSTRANE_FORCE_INLINE void run(float* mix) noexcept
     {
-        // Kept only where state < -1e-8 or state > 1e-8, that is where
-        // |state| > 1e-8; ordered compares are false for NaN, so NaN becomes
-        // 0 as well.
-        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), state);
-        return _mm_and_ps(state, _mm_cmpgt_ps(magnitude, _mm_set1_ps(1.0e-8f)));
+        using namespace ostrane;
+        const Float_Lanes pair = lanes_load_pair(mix);
+        Float_Lanes x = dcSection.process<channels>(lanes_shuffle<0, 1, 0, 1>(pair, pair));
+        // Unrolled: no loop test between the sections.
+#pragma GCC unroll 8
+        for (int i = 0; i < sections; ++i)
+            x = cascade[i].process<channels>(x);
+        if constexpr (channels == 2)
+            lanes_store_pair(mix, x);
+        else
+            lanes_store_first(mix, x);
     }
-#endif
 
     Section dcSection;
-    Section sections[maxSections];
-    int count = 0;
+    Section cascade[sections];
+    int designedSections = 0;
 };

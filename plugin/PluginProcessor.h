@@ -182,9 +182,6 @@ private:
 
     // Seeded filter and pitch lines.
     void runFilter(const BlockValues& block, SampleSignals& signals) noexcept;
-#if OSTRANE_SSE2
-    void runFilterPair(SampleSignals& signals) noexcept;
-#endif
     void runPitchLines(const float* filteredMix, const ControlSources& sources, const BlockValues& block,
         const SampleSignals& signals) noexcept;
     void runPitchLine(int channel, float speed, float filteredMix, const SampleSignals& signals) noexcept;
@@ -198,7 +195,8 @@ private:
 // One step of a control towards its target: a one-pole approach with a time
 // constant of 0.1 s that hands out the target itself once within 0.1 % of it.
 // The state keeps the last value it reached; a target of exactly 0 is never
-// snapped to. Runs 43 times per sample, hence inline.
+// snapped to. smoothControls takes this step for every slot at once, in
+// vector lanes and without branches; tests hold it to this form bit for bit.
 inline float AudioPluginAudioProcessor::smoothControl(int slot, float target, const BlockValues& block) noexcept
 {
     float& state = smoothedControls[slot];

@@ -1,8 +1,8 @@
 #include "PluginProcessor.h"
 
 #include "ChannelPair.h"
-#include "FilterAndPitchLines.h"
-#include "MainLines.h"
+#include "FilterAndPitchLineSteps.inl"
+#include "MainLineSteps.inl"
 
 #include "ostrane/tempo.h"
 
@@ -39,23 +39,12 @@ double hostTempo(juce::AudioPlayHead* playHead)
 // as silence.
 void readInputSample(float* const* channelData, int i, int channels, SampleSignals& signals) noexcept
 {
-#if OSTRANE_SSE2
-    if (channels == 2) {
-        // Both channels at once, lane by lane the loop below: |x| <= the
-        // largest float holds for finite x only, NaN and infinities fail it.
-        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(channelData[0] + i), _mm_load_ss(channelData[1] + i));
-        storeChannelPair(signals.input, x);
-        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
-        const __m128 finite = _mm_cmple_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::max()));
-        storeChannelPair(signals.engineInput, _mm_and_ps(x, finite));
-        return;
-    }
-#endif
-    for (int channel = 0; channel < channels; ++channel) {
-        const float x = channelData[channel][i];
-        signals.input[channel] = x;
-        signals.engineInput[channel] = std::isfinite(x) ? x : 0.0f;
-    }
+    using namespace ostrane;
+    const Float_Lanes x = lanes_set(channelData[0][i], channels == 2 ? channelData[1][i] : 0.0f, 0.0f, 0.0f);
+    storeChannels(signals.input, x, channels);
+    // |x| <= the largest float holds for finite x only, NaN and infinities fail it.
+    const Float_Lanes finite = lanes_less_equal(lanes_magnitude(x), lanes_splat(std::numeric_limits<float>::max()));
+    storeChannels(signals.engineInput, x & finite, channels);
 }
 
 } // namespace
@@ -163,7 +152,17 @@ void AudioPluginAudioProcessor::computeDelayTime(double bpm, BlockValues& block)
 
 // One sample through every stage, in order. Inlined into processBlock's loop,
 // so that the sample's signals live in the loop's frame rather than crossing
-// a call each sample.
+// a call each sample. Where each step is defined:
+//   readControlSources, setSampleTargets, smoothControls,
+//   applyEngineAndFilterControls                ControlLayer.cpp
+//   updateDelaySpreads, updateMainLineLengths,
+//   runMainLines                                MainLineSteps.inl (spreadDelays: DelaySpreads.cpp)
+//   applyTremoloAndBypass, mixEngineAndLines    here
+//   runFilter, runPitchLines                    FilterAndPitchLineSteps.inl (the filter: SeededFilter.h)
+//   sorvel_engine_process                       dsp/ostrane/sorvel.h
+//   feedFilters.process                         FeedFilters.h, FeedFilters.cpp
+// The main lines' and the engine's heads are ostrane's buffer_reader_bank.h;
+// every lane-parallel step is written against ostrane's lanes.h.
 OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::renderSample(
     const BlockValues& block, SampleSignals& signals) noexcept
 {
@@ -206,10 +205,7 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::renderSample(
     // The feed filters of the two channels are independent, so both run
     // before channel 0's pitch line.
     float filteredMix[2] = { signals.mixOut[0], signals.mixOut[1] };
-    if (block.channels == 2)
-        feedFilters.processPair(filteredMix[0], filteredMix[1]);
-    else
-        filteredMix[0] = feedFilters.process(0, filteredMix[0]);
+    feedFilters.process(filteredMix, block.channels);
     runPitchLines(filteredMix, sources, block, signals);
 
     ++sampleCounter;
@@ -220,17 +216,9 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::renderSample(
 OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::applyTremoloAndBypass(
     const BlockValues& block, float g, SampleSignals& signals) const noexcept
 {
-    const float* tremolo = controlOutputs + ControlSlot::tremoloGain0;
-#if OSTRANE_SSE2
-    if (block.channels == 2) {
-        // Both channels at once, lane by lane the lines below.
-        const __m128 gained = _mm_mul_ps(loadChannelPair(tremolo), loadChannelPair(signals.engineInput));
-        storeChannelPair(signals.channelIn, _mm_mul_ps(gained, _mm_set1_ps(g)));
-        return;
-    }
-#endif
-    signals.channelIn[0] = (tremolo[0] * signals.engineInput[0]) * g;
-    signals.channelIn[1] = block.channels == 2 ? (signals.engineInput[1] * tremolo[1]) * g : 0.0f;
+    using namespace ostrane;
+    const Float_Lanes tremolo = lanes_load_pair(controlOutputs + ControlSlot::tremoloGain0);
+    storeChannels(signals.channelIn, (tremolo * lanes_load_pair(signals.engineInput)) * lanes_splat(g), block.channels);
 }
 
 // The main lines reach the output twice: through the filter and the engine,
@@ -238,28 +226,15 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::applyTremoloAndBypass(
 // order.
 void AudioPluginAudioProcessor::mixEngineAndLines(const BlockValues& block, SampleSignals& signals) const noexcept
 {
-    const float engineMix = control(ControlSlot::engineMix);
-    const float lineMix = control(ControlSlot::lineMix);
-#if OSTRANE_SSE2
-    if (block.channels == 2) {
-        // Both channels at once, lane by lane the loop below: lines 2i and
-        // 2i + 1 sit side by side.
-        const __m128 filtered = loadChannelPair(signals.filterOut);
-        __m128 mix = _mm_add_ps(
-            filtered, _mm_mul_ps(_mm_sub_ps(loadChannelPair(signals.engineOut), filtered), _mm_set1_ps(engineMix)));
-        for (int line = 0; line < 8; line += 2)
-            mix = _mm_add_ps(mix, _mm_mul_ps(_mm_set1_ps(lineMix), loadChannelPair(lineOut + line)));
-        storeChannelPair(signals.mixOut, mix);
-        return;
-    }
-#endif
-    for (int channel = 0; channel < block.channels; ++channel) {
-        const float filtered = signals.filterOut[channel];
-        float mix = filtered + (signals.engineOut[channel] - filtered) * engineMix;
-        for (int line = channel; line < 8; line += 2)
-            mix = mix + lineMix * lineOut[line];
-        signals.mixOut[channel] = mix;
-    }
+    using namespace ostrane;
+    // Both channels at once: lines 2i and 2i + 1 sit side by side.
+    const Float_Lanes lineMix = lanes_splat(control(ControlSlot::lineMix));
+    const Float_Lanes filtered = lanes_load_pair(signals.filterOut);
+    Float_Lanes mix
+        = filtered + (lanes_load_pair(signals.engineOut) - filtered) * lanes_splat(control(ControlSlot::engineMix));
+    for (int line = 0; line < 8; line += 2)
+        mix = mix + lineMix * lanes_load_pair(lineOut + line);
+    storeChannels(signals.mixOut, mix, block.channels);
 }
 
 void AudioPluginAudioProcessor::publishLevels() noexcept

@@ -18,8 +18,9 @@ struct SeededFilter {
     float s1[2] = {};                     // first integrator state per channel
     float s2[2] = {};                     // second integrator state per channel
 
+    // The three responses of one sample, channel k in lane k.
     struct Responses {
-        float highpass, bandpass, lowpass;
+        ostrane::Float_Lanes highpass, bandpass, lowpass;
     };
 
     // Recomputes g, R2 and h from the applied cutoff and resonance: the tangent
@@ -38,38 +39,20 @@ struct SeededFilter {
     // Applies a new resonance when it moved by more than 0.0001.
     void setResonance(float resonance) noexcept;
 
-    // One sample of one channel. Runs twice per sample, hence inline.
-    Responses process(int channel, float input) noexcept
+    // One sample of the first `channels` channels (1 or 2), channel k in
+    // lane k; in a one-channel block channel 1's state is left alone, and
+    // lane 1 of the responses means nothing. Runs every sample, hence inline.
+    OSTRANE_FORCE_INLINE Responses process(ostrane::Float_Lanes input, int channels) noexcept
     {
-        float& state1 = s1[channel];
-        float& state2 = s2[channel];
-        const float highpass = h * ((input - (R2 + g) * state1) - state2);
-        const float bandpass = state1 + g * highpass;
-        state1 = g * highpass + bandpass;
-        const float lowpass = state2 + g * bandpass;
-        state2 = g * bandpass + lowpass;
+        using namespace ostrane;
+        const Float_Lanes state1 = lanes_load_pair(s1);
+        const Float_Lanes state2 = lanes_load_pair(s2);
+        const Float_Lanes gain = lanes_splat(g);
+        const Float_Lanes highpass = lanes_splat(h) * ((input - lanes_splat(R2 + g) * state1) - state2);
+        const Float_Lanes bandpass = state1 + gain * highpass;
+        const Float_Lanes lowpass = state2 + gain * bandpass;
+        storeChannels(s1, gain * highpass + bandpass, channels);
+        storeChannels(s2, gain * bandpass + lowpass, channels);
         return { highpass, bandpass, lowpass };
     }
-
-#if OSTRANE_SSE2
-    struct PairResponses {
-        __m128 highpass, bandpass, lowpass;
-    };
-
-    // One sample of both channels, channel k in lane k (lanes 2 and 3 carry
-    // nothing); lane by lane exactly process.
-    PairResponses processPair(__m128 input) noexcept
-    {
-        const __m128 state1 = loadChannelPair(s1);
-        const __m128 state2 = loadChannelPair(s2);
-        const __m128 gain = _mm_set1_ps(g);
-        const __m128 highpass = _mm_mul_ps(
-            _mm_set1_ps(h), _mm_sub_ps(_mm_sub_ps(input, _mm_mul_ps(_mm_set1_ps(R2 + g), state1)), state2));
-        const __m128 bandpass = _mm_add_ps(state1, _mm_mul_ps(gain, highpass));
-        const __m128 lowpass = _mm_add_ps(state2, _mm_mul_ps(gain, bandpass));
-        storeChannelPair(s1, _mm_add_ps(_mm_mul_ps(gain, highpass), bandpass));
-        storeChannelPair(s2, _mm_add_ps(_mm_mul_ps(gain, bandpass), lowpass));
-        return { highpass, bandpass, lowpass };
-    }
-#endif
 };

@@ -3,8 +3,8 @@
 # and runs the whole test suite on a virtual display; then runs the checked
 # builds, each in a build directory of its own:
 #   build-portable/  the dsp. and plugin. suites, golden render and reference
-#                    comparison included, with the portable twin of every
-#                    vector branch compiled, as other CPUs compile them
+#                    comparison included, with the portable body of the
+#                    vector lane type compiled, as other CPUs compile it
 #   build-asan/      the whole suite under AddressSanitizer (leaks included)
 #                    and UndefinedBehaviorSanitizer
 #   build-tsan/      the audio and message threads together under

@@ -6,8 +6,8 @@
 // exchanged, which the diffusion stages use.
 //
 // Delay_Line_Lanes holds each line's samples, size and write index as arrays
-// over the lanes, so that the eight write indices advance in one pass of lanes
-// (four at once with SSE2) and the writes need no header. Lane k keeps
+// over the lanes, so that the eight write indices advance four at a time in
+// vector lanes (lanes.h) and the writes need no header. Lane k keeps
 // exactly the write index delay_line_write (delay_line.h) would give line k.
 // A line bound to a record is written only through it from then on: the
 // record's write_index stands in for the header's, which keeps the value it
@@ -18,7 +18,7 @@
 // keeps its lanes.
 
 #include "ostrane/delay_line.h"
-#include "ostrane/simd.h"
+#include "ostrane/lanes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -46,20 +46,11 @@ inline void delay_line_lanes_init(Delay_Line_Lanes* lanes, Delay_Line* const* li
 // Every write index one slot on around its ring.
 inline void delay_line_lanes_advance(Delay_Line_Lanes* lanes) noexcept
 {
-#if OSTRANE_SSE2
-    for (int k = 0; k < delay_line_lane_count; k += 4) {
+    for (int k = 0; k < delay_line_lane_count; k += lane_count) {
         // index + 1, or 0 where that reaches the size
-        __m128i* index = reinterpret_cast<__m128i*>(lanes->write_index + k);
-        const __m128i next = _mm_add_epi32(_mm_loadu_si128(index), _mm_set1_epi32(1));
-        const __m128i size = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes->size + k));
-        _mm_storeu_si128(index, _mm_andnot_si128(_mm_cmpeq_epi32(next, size), next));
+        const Int_Lanes next = lanes_load(lanes->write_index + k) + lanes_splat(1);
+        lanes_store(lanes->write_index + k, lanes_and_not(lanes_equal(next, lanes_load(lanes->size + k)), next));
     }
-#else
-    for (int k = 0; k < delay_line_lane_count; ++k) {
-        const int32_t next = lanes->write_index[k] + 1;
-        lanes->write_index[k] = next == lanes->size[k] ? 0 : next;
-    }
-#endif
 }
 
 // samples[k] into line k: delay_line_write on every lane.

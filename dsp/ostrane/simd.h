@@ -1,11 +1,12 @@
 #pragma once
 
-// Whether the vector branches of the library and the plug-in use SSE2 lanes.
+// Whether the vector lanes of the library and the plug-in (lanes.h) are SSE2
+// registers.
 //
-// Every vector branch has a portable twin that computes the same bits, lane
-// for lane, and a build for another CPU (an ARM Mac, any non-x86 Linux)
-// compiles the twin. Defining OSTRANE_FORCE_PORTABLE makes an x86_64 build
-// compile the twins too, so that they are built and tested here.
+// The lane type has a portable body that computes the same bits, lane for
+// lane, and a build for another CPU (an ARM Mac, any non-x86 Linux) compiles
+// it. Defining OSTRANE_FORCE_PORTABLE makes an x86_64 build compile it too,
+// so that it is built and tested here.
 
 #if (defined(__SSE2__) || defined(_M_X64)) && ! defined(OSTRANE_FORCE_PORTABLE)
 #define OSTRANE_SSE2 1

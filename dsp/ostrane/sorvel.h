@@ -8,8 +8,9 @@
 // never freed on their own but vanish with the arena, and every preparation
 // builds a new engine from the new arena's zeros. After preparation only
 // the audio thread touches the engine: each sample the processor writes the
-// control fields, calls sorvel_engine_set_tap_delays and then
-// sorvel_engine_process. Single precision throughout; every sum adds its
+// control fields and calls sorvel_engine_process, and it calls
+// sorvel_engine_set_tap_delays whenever the inputs of the tap delays
+// change. The eight-lane steps run four lanes at a time (lanes.h). Single precision throughout; every sum adds its
 // terms in the order written here: a different order rounds differently,
 // and the rounding is part of the sound.
 
@@ -17,9 +18,9 @@
 #include "ostrane/buffer_reader_bank.h"
 #include "ostrane/delay_line.h"
 #include "ostrane/delay_line_lanes.h"
+#include "ostrane/lanes.h"
 #include "ostrane/memory.h"
 #include "ostrane/rounding.h"
-#include "ostrane/simd.h"
 
 #include <cmath>
 #include <cstdint>
@@ -95,14 +96,6 @@ inline void sorvel_init(Sorvel* stage, Memory* memory, float sample_rate, float 
     delay_line_offset_lanes_init(&stage->rings, stage->lines);
 }
 
-#if OSTRANE_SSE2
-// Lane `lane` of v in all four lanes.
-template <int lane> inline __m128 sorvel_broadcast(__m128 v) noexcept
-{
-    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(lane, lane, lane, lane));
-}
-#endif
-
 // One sample of the stage, in place: vector holds the stage input on entry
 // and the stage output on return.
 inline void sorvel_process(Sorvel* stage, float* vector) noexcept
@@ -115,51 +108,33 @@ inline void sorvel_process(Sorvel* stage, float* vector) noexcept
     for (int j = 0; j < 8; ++j)
         stage->shuffle[j] = shuffle[j];
 
-        // The full signed sum of every row, from 0 in column order; a butterfly
-        // would round differently. The rows are summed side by side (column j
-        // added to all eight sums at once), which keeps each row's order. The
-        // products with +-1 are exact.
-#if OSTRANE_SSE2
-    const __m128 first = _mm_loadu_ps(shuffle);
-    const __m128 second = _mm_loadu_ps(shuffle + 4);
-    const __m128 values[8] = { sorvel_broadcast<0>(first), sorvel_broadcast<1>(first), sorvel_broadcast<2>(first),
-        sorvel_broadcast<3>(first), sorvel_broadcast<0>(second), sorvel_broadcast<1>(second),
-        sorvel_broadcast<2>(second), sorvel_broadcast<3>(second) };
-    __m128 low = _mm_setzero_ps();
-    __m128 high = _mm_setzero_ps();
+    // The full signed sum of every row, from 0 in column order; a butterfly
+    // would round differently. The rows are summed side by side (column j
+    // added to all eight sums at once), which keeps each row's order. The
+    // products with +-1 are exact.
+    const Float_Lanes first = lanes_load(shuffle);
+    const Float_Lanes second = lanes_load(shuffle + 4);
+    const Float_Lanes values[8] = { lanes_broadcast<0>(first), lanes_broadcast<1>(first), lanes_broadcast<2>(first),
+        lanes_broadcast<3>(first), lanes_broadcast<0>(second), lanes_broadcast<1>(second), lanes_broadcast<2>(second),
+        lanes_broadcast<3>(second) };
+    Float_Lanes low = lanes_splat(0.0f);
+    Float_Lanes high = lanes_splat(0.0f);
     for (int j = 0; j < 8; ++j) {
-        low = _mm_add_ps(low, _mm_mul_ps(_mm_loadu_ps(hadamard[j]), values[j]));
-        high = _mm_add_ps(high, _mm_mul_ps(_mm_loadu_ps(hadamard[j] + 4), values[j]));
+        low = low + lanes_load(hadamard[j]) * values[j];
+        high = high + lanes_load(hadamard[j] + 4) * values[j];
     }
-    _mm_storeu_ps(vector, _mm_mul_ps(_mm_set1_ps(0.5f), low));
-    _mm_storeu_ps(vector + 4, _mm_mul_ps(_mm_set1_ps(0.5f), high));
-#else
-    float sum[8] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-    for (int j = 0; j < 8; ++j)
-        for (int i = 0; i < 8; ++i)
-            sum[i] = sum[i] + hadamard[j][i] * shuffle[j];
-    for (int i = 0; i < 8; ++i)
-        vector[i] = 0.5f * sum[i];
-#endif
+    lanes_store(vector, lanes_splat(0.5f) * low);
+    lanes_store(vector + 4, lanes_splat(0.5f) * high);
 }
 
 // work[i] = (keep × work[i] − input[i]) × mix + input[i] for the eight
-// channels, with keep = 1 − mix × 0.25: each lane computes exactly the scalar
-// expression, four lanes at a time where the platform has SSE2.
+// channels, with keep = 1 − mix × 0.25.
 inline void sorvel_pull_toward(float* work, const float* input, float keep, float mix) noexcept
 {
-#if OSTRANE_SSE2
-    const __m128 keep_lanes = _mm_set1_ps(keep);
-    const __m128 mix_lanes = _mm_set1_ps(mix);
-    for (int i = 0; i < 8; i += 4) {
-        const __m128 in = _mm_loadu_ps(input + i);
-        const __m128 pulled = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(keep_lanes, _mm_loadu_ps(work + i)), in), mix_lanes);
-        _mm_storeu_ps(work + i, _mm_add_ps(pulled, in));
+    for (int i = 0; i < 8; i += lane_count) {
+        const Float_Lanes in = lanes_load(input + i);
+        lanes_store(work + i, (lanes_splat(keep) * lanes_load(work + i) - in) * lanes_splat(mix) + in);
     }
-#else
-    for (int i = 0; i < 8; ++i)
-        work[i] = (keep * work[i] - input[i]) * mix + input[i];
-#endif
 }
 
 // Carves and initialises the whole engine: the record, each stage followed by
@@ -229,8 +204,8 @@ inline void sorvel_engine_set_tap_delays(
 }
 
 // The sine of each tap's LFO this sample: tap k's runs at 1 - 0.01 k times the
-// LFO rate. The angles are formed four taps at once with SSE2, lane by lane
-// the scalar arithmetic; the sines stay one scalar call per tap.
+// LFO rate. The angles are formed four taps at once; the sines stay one
+// scalar call per tap.
 inline void sorvel_tap_sines(const Sorvel_Engine* engine, float* sines) noexcept
 {
     // The phase is formed in float from the counter, so it coarsens as the
@@ -238,21 +213,13 @@ inline void sorvel_tap_sines(const Sorvel_Engine* engine, float* sines) noexcept
     // rounding is part of the sound, kept rather than a wrapped phase.
     const float phase = (static_cast<float>(engine->counter) / engine->sample_rate) * 6.2831855f;
     bool moving = false; // whether any angle is other than +-0
-#if OSTRANE_SSE2
-    for (int base = 0; base < sorvel_tap_count; base += 4) {
-        const __m128 tap = _mm_cvtepi32_ps(_mm_setr_epi32(base, base + 1, base + 2, base + 3));
-        const __m128 angle = _mm_mul_ps(
-            _mm_mul_ps(_mm_add_ps(_mm_mul_ps(tap, _mm_set1_ps(-0.01f)), _mm_set1_ps(1.0f)), _mm_set1_ps(phase)),
-            _mm_set1_ps(engine->lfo_rate));
-        _mm_storeu_ps(sines + base, angle);
-        moving = moving || _mm_movemask_ps(_mm_cmpneq_ps(angle, _mm_setzero_ps())) != 0;
+    for (int base = 0; base < sorvel_tap_count; base += lane_count) {
+        const Float_Lanes tap = lanes_to_floats(lanes_set(base, base + 1, base + 2, base + 3));
+        const Float_Lanes angle
+            = ((tap * lanes_splat(-0.01f) + lanes_splat(1.0f)) * lanes_splat(phase)) * lanes_splat(engine->lfo_rate);
+        lanes_store(sines + base, angle);
+        moving = moving || lanes_mask_bits(lanes_not_equal(angle, lanes_splat(0.0f))) != 0;
     }
-#else
-    for (int k = 0; k < sorvel_tap_count; ++k) {
-        sines[k] = ((static_cast<float>(k) * -0.01f + 1.0f) * phase) * engine->lfo_rate;
-        moving = moving || sines[k] != 0.0f;
-    }
-#endif
     // sinf(+-0) is +-0: an LFO at rest, or at its first sample, needs no
     // sine. Otherwise all eight calls run back to back over the array, so
     // that nothing is held in registers across them: the same bits as
@@ -264,32 +231,18 @@ inline void sorvel_tap_sines(const Sorvel_Engine* engine, float* sines) noexcept
 }
 
 // Each tap's target delay this sample from its LFO's sine: its delay, pulled
-// down by up to twice its LFO depth, held within 0 .. its line's size. With
-// SSE2 four taps at once, lane by lane the scalar arithmetic.
+// down by up to twice its LFO depth, held within 0 .. its line's size.
 inline void sorvel_tap_targets(const Sorvel_Engine* engine, const float* sines, float* targets) noexcept
 {
-#if OSTRANE_SSE2
-    for (int base = 0; base < sorvel_tap_count; base += 4) {
-        const __m128 delay
-            = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(engine->tap_delays + base)));
-        const __m128 depth = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(engine->lfo_depth), delay), _mm_set1_ps(0.025f));
-        const __m128 target = _mm_add_ps(_mm_sub_ps(delay, depth), _mm_mul_ps(_mm_loadu_ps(sines + base), depth));
-        const __m128 size
-            = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(engine->tap_readers.size + base)));
+    for (int base = 0; base < sorvel_tap_count; base += lane_count) {
+        const Float_Lanes delay = lanes_to_floats(lanes_load(engine->tap_delays + base));
+        const Float_Lanes depth = (lanes_splat(engine->lfo_depth) * delay) * lanes_splat(0.025f);
+        const Float_Lanes target = (delay - depth) + lanes_load(sines + base) * depth;
+        const Float_Lanes size = lanes_to_floats(lanes_load(engine->tap_readers.size + base));
         // target < 0 ? 0 : (target > size ? size : target)
-        const __m128 above = _mm_cmpgt_ps(target, size);
-        const __m128 held = _mm_or_ps(_mm_and_ps(above, size), _mm_andnot_ps(above, target));
-        _mm_storeu_ps(targets + base, _mm_andnot_ps(_mm_cmplt_ps(target, _mm_setzero_ps()), held));
+        const Float_Lanes held = lanes_select(lanes_greater(target, size), size, target);
+        lanes_store(targets + base, lanes_and_not(lanes_less(target, lanes_splat(0.0f)), held));
     }
-#else
-    for (int k = 0; k < sorvel_tap_count; ++k) {
-        const float delay = static_cast<float>(engine->tap_delays[k]);
-        const float depth = (engine->lfo_depth * delay) * 0.025f;
-        const float target = (delay - depth) + sines[k] * depth;
-        const float size = static_cast<float>(engine->tap_readers.size[k]);
-        targets[k] = target < 0.0f ? 0.0f : (target > size ? size : target);
-    }
-#endif
 }
 
 // One sample of the engine. io holds the input pair on entry (channel 1 is 0

@@ -1,6 +1,7 @@
 #include "ostrane/buffer_reader_bank.h"
 
 #include "float_bits.h"
+#include "jump_test_table.h"
 #include "test_arena.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,26 @@ TEST(BufferReaderBank, TrackingHeadsMatchSingleTrackingHeadsBitForBit)
                 eight.writeEveryLine();
         }
         expectLanesMatchSingles(eight);
+    }
+}
+
+// The bank's jump test must be the single head's dist <= ceil(quotient) over
+// the single head's table, distances past 2^24 slots included: no line the
+// bank runs over is that long, so only this table reaches them.
+TEST(BufferReaderBank, JumpRuleIsTheCeilingOfTheSpeedQuotientAtEverySpeedAndDistance)
+{
+    const std::vector<float> distances = testing_support::jumpTestDistances();
+    ASSERT_EQ(distances.size() % ostrane::lane_count, 0u);
+    for (float s : testing_support::jumpTestSpeeds()) {
+        const float quotient = (1.0f - s) / std::fabs(s);
+        for (size_t i = 0; i < distances.size(); i += ostrane::lane_count) {
+            const float* dist = distances.data() + i;
+            const int jumps = ostrane::lanes_mask_bits(
+                ostrane::buffer_reader_bank_jumps(ostrane::lanes_load(dist), ostrane::lanes_splat(quotient)));
+            for (int k = 0; k < ostrane::lane_count; ++k)
+                ASSERT_EQ((jumps >> k & 1) != 0, dist[k] <= std::ceil(quotient))
+                    << "speed " << s << " dist " << dist[k];
+        }
     }
 }
 

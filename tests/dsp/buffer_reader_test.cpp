@@ -1,6 +1,7 @@
 #include "ostrane/buffer_reader.h"
 
 #include "float_bits.h"
+#include "jump_test_table.h"
 #include "reference_reader.h"
 
 #include <gtest/gtest.h>
@@ -125,17 +126,8 @@ TEST(BufferReader, ThresholdIsTheCeilingOfTheSpeedQuotientAtEverySpeed)
 // beyond 2^24 slots too, where floats are whole and even.
 TEST(BufferReader, JumpTestOnTheQuotientAgreesWithTheThreshold)
 {
-    std::vector<float> speeds
-        = { 1.0f, std::nextafter(1.0f, 2.0f), std::nextafter(1.0f, 0.0f), 0.5f, 0.0f, -0.0f, -1.0f, -2.0f, 1.0e-30f,
-              -1.0e-30f, 16777216.0f, 33554432.0f, 1.0f / 16777218.0f, 1.0f / 16777220.0f, 1.0f / 33554433.0f };
-    std::mt19937 random(5);
-    std::uniform_real_distribution<float> speed(-2.5f, 2.5f);
-    for (int i = 0; i < 2000; ++i)
-        speeds.push_back(speed(random));
-    std::vector<float> distances = { 16777214.0f, 16777215.0f, 16777216.0f, 16777218.0f, 16777220.0f, 33554432.0f };
-    for (int d = 0; d < 4100; ++d)
-        distances.push_back(static_cast<float>(d));
-    for (float s : speeds) {
+    const std::vector<float> distances = testing_support::jumpTestDistances();
+    for (float s : testing_support::jumpTestSpeeds()) {
         const auto fade = ostrane::buffer_reader_crossfade(960, s);
         for (float dist : distances)
             ASSERT_EQ(static_cast<double>(dist) - 1.0 < fade.quotient, dist <= std::ceil(fade.quotient))

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// The portable build exists to run the portable twin of every vector branch
-// on this machine: it must really compile them, or it checks nothing new.
+// The portable build exists to run the lane type's portable body on this
+// machine: it must really compile it, or it checks nothing new.
 TEST(Simd, VectorBranchesFollowTheBuildsChoice)
 {
 #if defined(SORVEL_PORTABLE_DSP_BUILD)

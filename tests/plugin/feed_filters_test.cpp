@@ -77,15 +77,16 @@ TEST(FeedFilters, MatchTheFrameworksOneSampleFiltersBitForBit)
         const float right = signal[signal.size() - 1 - i];
         const bool mono = i % 7000 > 5000;
         const float expectedLeft = chains[0].step(left);
+        float actual[2] = { left, right };
         if (mono) {
-            const float actual = filters.process(0, left);
-            ASSERT_EQ(bitsOf(actual), bitsOf(expectedLeft)) << "mono sample " << i;
+            filters.process(actual, 1);
+            ASSERT_EQ(bitsOf(actual[0]), bitsOf(expectedLeft)) << "mono sample " << i;
+            ASSERT_EQ(actual[1], right) << "mono sample " << i;
             continue;
         }
         const float expectedRight = chains[1].step(right);
-        float actualLeft = left, actualRight = right;
-        filters.processPair(actualLeft, actualRight);
-        ASSERT_EQ(bitsOf(actualLeft), bitsOf(expectedLeft)) << "left sample " << i;
-        ASSERT_EQ(bitsOf(actualRight), bitsOf(expectedRight)) << "right sample " << i;
+        filters.process(actual, 2);
+        ASSERT_EQ(bitsOf(actual[0]), bitsOf(expectedLeft)) << "left sample " << i;
+        ASSERT_EQ(bitsOf(actual[1]), bitsOf(expectedRight)) << "right sample " << i;
     }
 }

@@ -30,14 +30,15 @@ Gains measuredGains(SeededFilter& filter, double sampleRate, double frequency)
     for (int n = 0; n < settle + measured; ++n) {
         const double phase = 2.0 * pi * frequency * n / sampleRate;
         const double input = frequency == 0.0 ? 1.0 : std::sin(phase);
-        const auto out = filter.process(0, static_cast<float>(input));
+        const auto lanes = filter.process(ostrane::lanes_set(static_cast<float>(input), 0.0f, 0.0f, 0.0f), 1);
         if (n < settle)
             continue;
+        const float out[3] = { ostrane::lanes_get<0>(lanes.lowpass), ostrane::lanes_get<0>(lanes.bandpass),
+            ostrane::lanes_get<0>(lanes.highpass) };
         const std::complex<double> reference
             = frequency == 0.0 ? std::complex<double>(1.0) : std::polar(1.0, phase - pi / 2.0);
-        sums[0] += static_cast<double>(out.lowpass) * std::conj(reference);
-        sums[1] += static_cast<double>(out.bandpass) * std::conj(reference);
-        sums[2] += static_cast<double>(out.highpass) * std::conj(reference);
+        for (int response = 0; response < 3; ++response)
+            sums[response] += static_cast<double>(out[response]) * std::conj(reference);
         inputSum += input * std::conj(reference);
     }
     const double input = std::abs(inputSum);
@@ -85,14 +86,14 @@ TEST(SeededFilter, GainsAreTheTextbookSecondOrderResponses)
     }
 }
 
-#if OSTRANE_SSE2
-// The stereo step runs both channels in lanes; each lane must give the bits
-// of the one-channel step, through loud noise, a resonant setting and the
-// decay into silence.
-TEST(SeededFilter, PairStepGivesEachChannelTheBitsOfItsOwnStep)
+// Both channels run in lanes of one step: each lane must give the bits of
+// a filter that runs that channel alone, through loud noise, a resonant
+// setting and the decay into silence, and a one-channel stretch must leave
+// channel 1's state where it was.
+TEST(SeededFilter, EachChannelGivesTheBitsOfAFilterRunningItAlone)
 {
-    SeededFilter pair, single;
-    for (SeededFilter* filter : { &pair, &single }) {
+    SeededFilter pair, alone[2];
+    for (SeededFilter* filter : { &pair, &alone[0], &alone[1] }) {
         filter->prepare(48000.0);
         filter->setCutoff(3000.0f, 48000.0f);
         filter->setResonance(8.0f);
@@ -104,17 +105,22 @@ TEST(SeededFilter, PairStepGivesEachChannelTheBitsOfItsOwnStep)
             state = state * 1664525u + 1013904223u;
             x = i < 3000 ? static_cast<float>(static_cast<int32_t>(state)) * 4.6566e-9f : 0.0f;
         }
-        const auto lanes = pair.processPair(_mm_setr_ps(input[0], input[1], 0.0f, 0.0f));
-        alignas(16) float highpass[4], bandpass[4], lowpass[4];
-        _mm_store_ps(highpass, lanes.highpass);
-        _mm_store_ps(bandpass, lanes.bandpass);
-        _mm_store_ps(lowpass, lanes.lowpass);
-        for (int channel = 0; channel < 2; ++channel) {
-            const auto expected = single.process(channel, input[channel]);
-            ASSERT_EQ(bitsOf(highpass[channel]), bitsOf(expected.highpass)) << i;
-            ASSERT_EQ(bitsOf(bandpass[channel]), bitsOf(expected.bandpass)) << i;
-            ASSERT_EQ(bitsOf(lowpass[channel]), bitsOf(expected.lowpass)) << i;
+        const bool mono = i % 1000 >= 800;
+        const float kept[2] = { pair.s1[1], pair.s2[1] };
+        const auto both = pair.process(ostrane::lanes_set(input[0], input[1], 0.0f, 0.0f), mono ? 1 : 2);
+        alignas(16) float responses[3][4];
+        ostrane::lanes_store(responses[0], both.highpass);
+        ostrane::lanes_store(responses[1], both.bandpass);
+        ostrane::lanes_store(responses[2], both.lowpass);
+        for (int channel = 0; channel < (mono ? 1 : 2); ++channel) {
+            const auto single = alone[channel].process(ostrane::lanes_set(input[channel], 0.0f, 0.0f, 0.0f), 1);
+            ASSERT_EQ(bitsOf(responses[0][channel]), bitsOf(ostrane::lanes_get<0>(single.highpass))) << i;
+            ASSERT_EQ(bitsOf(responses[1][channel]), bitsOf(ostrane::lanes_get<0>(single.bandpass))) << i;
+            ASSERT_EQ(bitsOf(responses[2][channel]), bitsOf(ostrane::lanes_get<0>(single.lowpass))) << i;
+        }
+        if (mono) {
+            ASSERT_EQ(bitsOf(pair.s1[1]), bitsOf(kept[0])) << i;
+            ASSERT_EQ(bitsOf(pair.s2[1]), bitsOf(kept[1])) << i;
         }
     }
 }
-#endif

@@ -1,8 +1,9 @@
 #pragma once
 
-// The seeded filter's and the pitch lines' per-sample steps. Included by
-// ProcessorBlock.cpp alone, so that the per-sample render sees these steps
-// whole and inlines them rather than calling across files each sample.
+// Member functions of AudioPluginAudioProcessor: the seeded filter's and the
+// pitch lines' per-sample steps. Included by ProcessorBlock.cpp alone, so
+// that the per-sample render sees these steps whole and inlines them rather
+// than calling across files each sample.
 
 #include "PluginProcessor.h"
 
@@ -26,54 +27,25 @@ constexpr float pitchLineCeiling = 256.0f;
 
 // The filter's output is also where each channel receives the other channel's
 // pitch-line output of the previous sample, closing the cross-channel loop.
+// Both channels side by side, channel k in lane k.
 OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::runFilter(
     const BlockValues& block, SampleSignals& signals) noexcept
 {
-#if OSTRANE_SSE2
-    if (block.channels == 2) {
-        runFilterPair(signals);
-        return;
-    }
-#endif
-    const float lineMix = control(ControlSlot::lineMix);
-    const float filterWet = control(ControlSlot::filterWet);
-    const float lowpassWeight = control(ControlSlot::lowpassWeight);
-    const float bandpassWeight = control(ControlSlot::bandpassWeight);
-    const float highpassWeight = control(ControlSlot::highpassWeight);
+    using namespace ostrane;
+    const auto broadcast = [this](int slot) { return lanes_splat(control(slot)); };
 
-    for (int channel = 0; channel < block.channels; ++channel) {
-        const float in = signals.channelIn[channel];
-        const float u = in + (signals.lineWet[channel] - in) * lineMix;
-        const auto responses = svFilter.process(channel, u);
-        const float shaped = (responses.lowpass * lowpassWeight + responses.bandpass * bandpassWeight)
-            + responses.highpass * highpassWeight;
-        // In mono the other channel's pitch line is not running: nothing comes back from it.
-        const float crossFed = block.channels == 2 ? pitchOutputs[1 - channel] : 0.0f;
-        signals.filterOut[channel] = (u + (shaped - u) * filterWet) + crossFed;
-    }
+    const Float_Lanes in = lanes_load_pair(signals.channelIn);
+    const Float_Lanes u = in + (lanes_load_pair(signals.lineWet) - in) * broadcast(ControlSlot::lineMix);
+    const auto responses = svFilter.process(u, block.channels);
+    const Float_Lanes shaped = (responses.lowpass * broadcast(ControlSlot::lowpassWeight)
+                                   + responses.bandpass * broadcast(ControlSlot::bandpassWeight))
+        + responses.highpass * broadcast(ControlSlot::highpassWeight);
+    // Each channel takes the other's pitch-line output. In mono the other
+    // channel's pitch line is not running: nothing comes back from it.
+    const Float_Lanes pitch = lanes_load_pair(pitchOutputs);
+    const Float_Lanes crossFed = block.channels == 2 ? lanes_shuffle<1, 0, 2, 3>(pitch, pitch) : lanes_splat(0.0f);
+    storeChannels(signals.filterOut, (u + (shaped - u) * broadcast(ControlSlot::filterWet)) + crossFed, block.channels);
 }
-
-#if OSTRANE_SSE2
-// runFilter for two channels, channel k in lane k: lane by lane its loop.
-inline void AudioPluginAudioProcessor::runFilterPair(SampleSignals& signals) noexcept
-{
-    const auto broadcast = [this](int slot) { return _mm_set1_ps(control(slot)); };
-
-    const __m128 in = loadChannelPair(signals.channelIn);
-    const __m128 u
-        = _mm_add_ps(in, _mm_mul_ps(_mm_sub_ps(loadChannelPair(signals.lineWet), in), broadcast(ControlSlot::lineMix)));
-    const auto responses = svFilter.processPair(u);
-    const __m128 shaped = _mm_add_ps(_mm_add_ps(_mm_mul_ps(responses.lowpass, broadcast(ControlSlot::lowpassWeight)),
-                                         _mm_mul_ps(responses.bandpass, broadcast(ControlSlot::bandpassWeight))),
-        _mm_mul_ps(responses.highpass, broadcast(ControlSlot::highpassWeight)));
-    // Each channel takes the other's pitch-line output.
-    const __m128 pitch = loadChannelPair(pitchOutputs);
-    const __m128 crossFed = _mm_shuffle_ps(pitch, pitch, _MM_SHUFFLE(3, 2, 0, 1));
-    const __m128 out
-        = _mm_add_ps(_mm_add_ps(u, _mm_mul_ps(_mm_sub_ps(shaped, u), broadcast(ControlSlot::filterWet))), crossFed);
-    storeChannelPair(signals.filterOut, out);
-}
-#endif
 
 // One channel's head at `speed`, then the line's write: the head reads before
 // the write, so it never sees this sample's.
