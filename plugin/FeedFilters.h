@@ -122,7 +122,7 @@ private:
         const Float_Lanes pair = lanes_load_pair(mix);
         Float_Lanes x = dcSection.process<channels>(lanes_shuffle<0, 1, 0, 1>(pair, pair));
         // Unrolled: no loop test between the sections.
-#pragma GCC unroll 8
+        OSTRANE_UNROLL(8)
         for (int i = 0; i < sections; ++i)
             x = cascade[i].process<channels>(x);
         if constexpr (channels == 2)

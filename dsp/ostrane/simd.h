@@ -22,3 +22,12 @@
 #else
 #define OSTRANE_FORCE_INLINE inline __attribute__((always_inline))
 #endif
+
+// Asks GCC and clang to unroll the loop that follows `count` times; other
+// compilers (MSVC) choose for themselves.
+#define OSTRANE_PRAGMA(text) _Pragma(#text)
+#if defined(__GNUC__)
+#define OSTRANE_UNROLL(count) OSTRANE_PRAGMA(GCC unroll count)
+#else
+#define OSTRANE_UNROLL(count)
+#endif
