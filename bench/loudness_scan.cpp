@@ -2,7 +2,7 @@
 // the check that no feedback loop of the engine runs away.
 //   sorvel_loudness_scan [--seeds FIRST LAST] [--seconds S] [--levels DB[,DB]] [--rate HZ] [--block N]
 //                        [--delay SECONDS | --synced NOTE BPM] [--threads N] [--top N]
-//                        [--case KEY]... [--checksums FILE] [--record DIR | --against DIR]
+//                        [--case KEY]... [--cases FILE] [--checksums FILE] [--record DIR | --against DIR]
 // Every case plays the given seconds (20 by default) of white noise whose
 // peaks sit at the given level (-10 and 0 dBFS by default) into one
 // processor, over the grid: the pad in the middle and at its four corners,
@@ -14,7 +14,8 @@
 // many cases pass 0, +6, +12 and +18 dBFS.
 //
 // --case KEY (repeatable) runs only the named cases, keyed as the table
-// prints them. --checksums FILE writes every case's key and a checksum of its
+// prints them; --cases FILE runs the cases whose keys start the lines of the
+// file (a checksum file serves). --checksums FILE writes every case's key and a checksum of its
 // output bits, so that two builds' scans can be compared case by case.
 // --record DIR writes each case's output as raw 32-bit floats, and --against
 // DIR compares each case with the output recorded there: the largest sample
@@ -33,6 +34,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,7 +57,7 @@ struct Options {
     double tempo = 120.0;
     int threads = static_cast<int>(std::thread::hardware_concurrency());
     size_t top = 40;
-    std::vector<std::string> onlyKeys;
+    std::set<std::string> onlyKeys;
     std::string checksumFile, recordDir, againstDir;
 };
 
@@ -250,7 +253,11 @@ bool parse(int argc, char** argv, Options& o)
         } else if (option == "--top" && needs(1)) {
             o.top = static_cast<size_t>(std::max(0, std::atoi(argv[++i])));
         } else if (option == "--case" && needs(1)) {
-            o.onlyKeys.emplace_back(argv[++i]);
+            o.onlyKeys.insert(argv[++i]);
+        } else if (option == "--cases" && needs(1)) {
+            std::ifstream file(argv[++i]);
+            for (std::string key; file >> key; file.ignore(std::numeric_limits<std::streamsize>::max(), '\n'))
+                o.onlyKeys.insert(key);
         } else if (option == "--checksums" && needs(1)) {
             o.checksumFile = argv[++i];
         } else if (option == "--record" && needs(1)) {
@@ -277,8 +284,7 @@ std::vector<Case> grid(const Options& o)
                     for (const float warp : { 0.0f, 1.0f })
                         for (const float wet : { 0.5f, 1.0f }) {
                             const Case c { seed, pad[0], pad[1], intensity, warp, wet, level };
-                            if (o.onlyKeys.empty()
-                                || std::find(o.onlyKeys.begin(), o.onlyKeys.end(), keyOf(c)) != o.onlyKeys.end())
+                            if (o.onlyKeys.empty() || o.onlyKeys.count(keyOf(c)) != 0)
                                 cases.push_back(c);
                         }
     return cases;
