@@ -1,19 +1,23 @@
 // Scans seeds x settings with continuous noise and prints the loudest cases:
 // the check that no feedback loop of the engine runs away.
-//   sorvel_loudness_scan [--seeds FIRST LAST] [--seconds S] [--levels DB[,DB]] [--rate HZ] [--block N]
+//   sorvel_loudness_scan [--seeds FIRST LAST] [--seconds S] [--levels DB[,DB]] [--wets W[,W]] [--rate HZ] [--block N]
 //                        [--delay SECONDS | --synced NOTE BPM] [--threads N] [--top N]
-//                        [--case KEY]... [--cases FILE] [--checksums FILE] [--record DIR | --against DIR]
+//                        [--pitch-loops] [--case KEY]... [--cases FILE] [--checksums FILE]
+//                        [--record DIR | --against DIR]
 // Every case plays the given seconds (20 by default) of white noise whose
 // peaks sit at the given level (-10 and 0 dBFS by default) into one
 // processor, over the grid: the pad in the middle and at its four corners,
-// intensity and animate both 0.5 or both 1, warp 0 and 1, wet 0.5 and 1;
+// intensity and animate both 0.5 or both 1, warp 0 and 1, wet 0.5 and 1 (or
+// the wet levels given);
 // makeup 0 dB, the delay at its default quarter second unless given. For each
 // case it measures the output's peak over each 5 s window and reports the
 // loudest peak after the first 5 s and how much the last window grew over
 // the one before it; it prints the loudest cases and, per input level, how
 // many cases pass 0, +6, +12 and +18 dBFS.
 //
-// --case KEY (repeatable) runs only the named cases, keyed as the table
+// --pitch-loops keeps only the seeds that feed their pitch lines from the mix,
+// which closes the loop through the pitch lines. --case KEY (repeatable) runs
+// only the named cases, keyed as the table
 // prints them; --cases FILE runs the cases whose keys start the lines of the
 // file (a checksum file serves). --checksums FILE writes every case's key and a checksum of its
 // output bits, so that two builds' scans can be compared case by case.
@@ -50,6 +54,7 @@ struct Options {
     int32_t lastSeed = 999;
     double seconds = 20.0;
     std::vector<float> levels { -10.0f, 0.0f }; // input peaks, dBFS
+    std::vector<float> wets { 0.5f, 1.0f };
     double sampleRate = 48000.0;
     int blockSize = 512;
     float delaySeconds = 0.25f;
@@ -57,6 +62,7 @@ struct Options {
     double tempo = 120.0;
     int threads = static_cast<int>(std::thread::hardware_concurrency());
     size_t top = 40;
+    bool pitchLoopsOnly = false;
     std::set<std::string> onlyKeys;
     std::string checksumFile, recordDir, againstDir;
 };
@@ -96,16 +102,12 @@ float decibels(float gain)
     return gain > 0.0f ? 20.0f * std::log10(gain) : -999.0f;
 }
 
-// Uniform white noise in [-amplitude, amplitude], its own sequence per channel.
-struct Noise {
-    uint32_t state;
-    float amplitude;
-    float next() noexcept
-    {
-        state = state * 1664525u + 1013904223u;
-        return amplitude * (static_cast<float>(state >> 8) * (2.0f / 16777216.0f) - 1.0f);
-    }
-};
+bool feedsPitchLinesFromTheMix(int32_t seed)
+{
+    SeededConfiguration configuration;
+    drawSeededConfiguration(seedIndexOf(seed, -8388608), configuration);
+    return configuration.pitchOn == 1.0f && configuration.pitchFeedFromMix == 1.0f;
+}
 
 Result measure(const Case& c, const Options& options)
 {
@@ -126,12 +128,11 @@ Result measure(const Case& c, const Options& options)
     testing_support::prepare(processor, options.sampleRate, options.blockSize);
 
     Result result;
-    SeededConfiguration configuration;
-    drawSeededConfiguration(seedIndexOf(c.seed, -8388608), configuration);
-    result.pitchLoop = configuration.pitchOn == 1.0f && configuration.pitchFeedFromMix == 1.0f;
+    result.pitchLoop = feedsPitchLinesFromTheMix(c.seed);
 
     const float amplitude = std::pow(10.0f, c.level / 20.0f);
-    Noise noise[2] = { { 2024u, amplitude }, { 4099u, amplitude } };
+    testing_support::WhiteNoise noise[2] = { { testing_support::continuousNoiseSeed(0), amplitude },
+        { testing_support::continuousNoiseSeed(1), amplitude } };
     const int64_t total = static_cast<int64_t>(options.seconds * options.sampleRate);
     const int64_t window = static_cast<int64_t>(windowSeconds * options.sampleRate);
     const int64_t settle = static_cast<int64_t>(settleSeconds * options.sampleRate);
@@ -214,17 +215,17 @@ Result measure(const Case& c, const Options& options)
     return result;
 }
 
-std::vector<float> parseLevels(const char* text)
+std::vector<float> parseList(const char* text)
 {
-    std::vector<float> levels;
+    std::vector<float> values;
     for (const char* p = text; *p != '\0';) {
         char* end = nullptr;
-        levels.push_back(std::strtof(p, &end));
+        values.push_back(std::strtof(p, &end));
         if (end == p)
             break;
         p = *end == ',' ? end + 1 : end;
     }
-    return levels;
+    return values;
 }
 
 bool parse(int argc, char** argv, Options& o)
@@ -238,7 +239,9 @@ bool parse(int argc, char** argv, Options& o)
         } else if (option == "--seconds" && needs(1)) {
             o.seconds = std::atof(argv[++i]);
         } else if (option == "--levels" && needs(1)) {
-            o.levels = parseLevels(argv[++i]);
+            o.levels = parseList(argv[++i]);
+        } else if (option == "--wets" && needs(1)) {
+            o.wets = parseList(argv[++i]);
         } else if (option == "--rate" && needs(1)) {
             o.sampleRate = std::atof(argv[++i]);
         } else if (option == "--block" && needs(1)) {
@@ -252,6 +255,8 @@ bool parse(int argc, char** argv, Options& o)
             o.threads = std::max(1, std::atoi(argv[++i]));
         } else if (option == "--top" && needs(1)) {
             o.top = static_cast<size_t>(std::max(0, std::atoi(argv[++i])));
+        } else if (option == "--pitch-loops") {
+            o.pitchLoopsOnly = true;
         } else if (option == "--case" && needs(1)) {
             o.onlyKeys.insert(argv[++i]);
         } else if (option == "--cases" && needs(1)) {
@@ -265,8 +270,8 @@ bool parse(int argc, char** argv, Options& o)
         } else if (option == "--against" && needs(1)) {
             o.againstDir = argv[++i];
         } else {
-            std::fprintf(stderr, "unknown or incomplete option %s (see the top of bench/loudness_scan.cpp)\n",
-                option.c_str());
+            std::fprintf(
+                stderr, "unknown or incomplete option %s (see the top of bench/loudness_scan.cpp)\n", option.c_str());
             return false;
         }
     }
@@ -277,16 +282,19 @@ std::vector<Case> grid(const Options& o)
 {
     const float pads[5][2] = { { 0.5f, 0.5f }, { 0.0f, 0.0f }, { 1.0f, 1.0f }, { 0.0f, 1.0f }, { 1.0f, 0.0f } };
     std::vector<Case> cases;
-    for (int32_t seed = o.firstSeed; seed <= o.lastSeed; ++seed)
+    for (int32_t seed = o.firstSeed; seed <= o.lastSeed; ++seed) {
+        if (o.pitchLoopsOnly && ! feedsPitchLinesFromTheMix(seed))
+            continue;
         for (const float level : o.levels)
             for (const auto& pad : pads)
                 for (const float intensity : { 0.5f, 1.0f })
                     for (const float warp : { 0.0f, 1.0f })
-                        for (const float wet : { 0.5f, 1.0f }) {
+                        for (const float wet : o.wets) {
                             const Case c { seed, pad[0], pad[1], intensity, warp, wet, level };
                             if (o.onlyKeys.empty() || o.onlyKeys.count(keyOf(c)) != 0)
                                 cases.push_back(c);
                         }
+    }
     return cases;
 }
 
@@ -300,8 +308,8 @@ int main(int argc, char** argv)
         return 2;
     const std::vector<Case> cases = grid(options);
 
-    std::printf("%zu cases at %.0f Hz in blocks of %d: %.0f s of noise each, delay ", cases.size(),
-        options.sampleRate, options.blockSize, options.seconds);
+    std::printf("%zu cases at %.0f Hz in blocks of %d: %.0f s of noise each, delay ", cases.size(), options.sampleRate,
+        options.blockSize, options.seconds);
     if (options.syncedNote >= 0)
         std::printf("%s at %.1f BPM\n", ostrane::tempo::get_note_duration_strings()[options.syncedNote], options.tempo);
     else

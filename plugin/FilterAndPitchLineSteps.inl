@@ -9,21 +9,10 @@
 
 #include "ChannelPair.h"
 
-#include <algorithm>
 #include <cmath>
 
 // 2π rounded to float, widened: the pitch LFO's phase is formed in double.
 constexpr double pitchTwoPi = 6.2831854820251465;
-
-// The most a pitch line may hold. Fed from the mix, a pitch line closes a
-// loop through the other channel's filter output, the engine and the mix
-// back into itself, and at some seeds and pad positions the engine's
-// resonances lift that loop above unity gain: left alone, what the lines hold
-// grows until it overflows and turns the whole network to NaN. Held here,
-// such a runaway settles at a steady level instead. Everything else writes
-// less than 4 into a pitch line even from +12 dBFS input, so the ceiling lies
-// 36 dB above that and changes no sample of it.
-constexpr float pitchLineCeiling = 256.0f;
 
 // The filter's output is also where each channel receives the other channel's
 // pitch-line output of the previous sample, closing the cross-channel loop.
@@ -41,9 +30,13 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::runFilter(
                                    + responses.bandpass * broadcast(ControlSlot::bandpassWeight))
         + responses.highpass * broadcast(ControlSlot::highpassWeight);
     // Each channel takes the other's pitch-line output. In mono the other
-    // channel's pitch line is not running: nothing comes back from it.
+    // channel's pitch line is not running: nothing comes back from it. Lines
+    // fed from the mix close a loop, which the limiter holds once it passes
+    // its key.
     const Float_Lanes pitch = lanes_load_pair(pitchOutputs);
-    const Float_Lanes crossFed = block.channels == 2 ? lanes_shuffle<1, 0, 2, 3>(pitch, pitch) : lanes_splat(0.0f);
+    Float_Lanes crossFed = block.channels == 2 ? lanes_shuffle<1, 0, 2, 3>(pitch, pitch) : lanes_splat(0.0f);
+    if (configuration.pitchFeedFromMix == 1.0f && pitchLoopLimiter.holds())
+        crossFed = crossFed * lanes_splat(pitchLoopLimiter.returnGain());
     storeChannels(signals.filterOut, (u + (shaped - u) * broadcast(ControlSlot::filterWet)) + crossFed, block.channels);
 }
 
@@ -62,7 +55,7 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::runPitchLine(
     const float feed = control(ControlSlot::pitchFeed0 + 2 * channel);
     const float in = signals.channelIn[channel];
     const float value = (in + (filteredMix - in) * feed) * control(ControlSlot::pitchGain);
-    ostrane::delay_line_write(&line, std::clamp(value, -pitchLineCeiling, pitchLineCeiling));
+    ostrane::delay_line_write(&line, value);
 }
 
 // filteredMix holds each channel's mix after the feed filters. Both channels'

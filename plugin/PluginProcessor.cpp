@@ -25,10 +25,10 @@ const juce::String AudioPluginAudioProcessor::getName() const
 // seeds with every section on, then silence until the output stays below
 // -100 dBFS. With the pad where a seed sets the main lines' wet level to 1 the
 // lines write back exactly what they read, so what they hold sounds for good:
-// cases moved there after the burst still sound near 0 dBFS after 300 s. One
-// fixed setting, whose pitch loop gains more than it loses, keeps growing
-// until its pitch lines reach their ceiling and then holds a steady level far
-// above full scale. Many other cases take minutes.
+// cases moved there after the burst still sound near 0 dBFS after 300 s.
+// Settings whose pitch loop gains more than it loses do not decay either: the
+// pitch loop's limiter holds them as a steady drone. Many other cases take
+// minutes.
 double AudioPluginAudioProcessor::getTailLengthSeconds() const
 {
     return std::numeric_limits<double>::infinity();

@@ -158,7 +158,8 @@ void AudioPluginAudioProcessor::computeDelayTime(double bpm, BlockValues& block)
 //   updateDelaySpreads, updateMainLineLengths,
 //   runMainLines                                MainLineSteps.inl (spreadDelays: DelaySpreads.cpp)
 //   applyTremoloAndBypass, mixEngineAndLines    here
-//   runFilter, runPitchLines                    FilterAndPitchLineSteps.inl (the filter: SeededFilter.h)
+//   runFilter, runPitchLines                    FilterAndPitchLineSteps.inl (the filter: SeededFilter.h,
+//                                               the pitch loop's limiter: PitchLoopLimiter.h)
 //   sorvel_engine_process                       dsp/ostrane/sorvel.h
 //   feedFilters.process                         FeedFilters.h, FeedFilters.cpp
 // The main lines' and the engine's heads are ostrane's buffer_reader_bank.h;
@@ -190,6 +191,8 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::renderSample(
     ostrane::sorvel_engine_process(engine, signals.engineOut);
 
     mixEngineAndLines(block, signals);
+    const float mixPeak = std::abs(signals.mixOut[0]);
+    pitchLoopLimiter.follow(block.channels == 2 ? std::max(mixPeak, std::abs(signals.mixOut[1])) : mixPeak);
 
     // channelIn already carries g, so a partly faded bypass also scales the
     // dry part inside the mix.

@@ -58,9 +58,11 @@ constexpr int numMainLines = 8;
 constexpr int straightRoute[numMainLines] = { 0, 1, 6, 3, 4, 7, 2, 5 };
 constexpr int crossRoute[numMainLines] = { 1, 0, 5, 2, 7, 4, 3, 6 };
 constexpr float cutoffHighTable[4] = { 20000.0f, 15000.0f, 1250.0f, 1000.0f };
-// What a pitch line may hold at most: a pitch loop that gains more than it
-// loses must settle at the same level in both engines.
-constexpr float pitchLineCeiling = 256.0f;
+// The pitch loop's limiter: the mix's peak level, falling 1.5 dB per second,
+// above which the pitch-line outputs of a seed that feeds its lines from the
+// mix return scaled by (key / level)^2.
+constexpr float pitchLoopKey = 2.0f;
+constexpr double pitchLoopFallDecibelsPerSecond = 1.5;
 
 // The reference's own ring for the main and pitch lines.
 struct Line {
@@ -172,6 +174,8 @@ struct ReferenceEngineState {
     Line pitchLines[2];
     reference::Reader pitchReaders[2];
     float pitchOutputs[2] = {};
+    float pitchLoopLevel = 0.0f;
+    float pitchLoopFall = 1.0f;
     juce::dsp::IIR::Filter<float> dcBlockers[2];
     std::vector<juce::dsp::IIR::Filter<float>> antiAliasFilters[2];
 
@@ -258,6 +262,9 @@ void prepareState(State& s, double sr)
     }
 
     s.bypassGain.reset(sr, static_cast<double>(0.05f));
+
+    s.pitchLoopLevel = 0.0f;
+    s.pitchLoopFall = static_cast<float>(std::pow(10.0, -pitchLoopFallDecibelsPerSecond / (20.0 * sr)));
 }
 
 // --- per-block steps -------------------------------------------------------
@@ -539,7 +546,11 @@ void runSeededFilter(State& s, const BlockValues& block, SampleValues& v)
         f.s2[ch] = f.g * yBP + yLP;
         const float shaped = (yLP * v.lowpassWeight + yBP * v.bandpassWeight) + yHP * v.highpassWeight;
         // In mono the other channel's pitch line is not running: it adds 0.
-        const float otherPitch = block.numChannels == 2 ? s.pitchOutputs[1 - ch] : 0.0f;
+        float otherPitch = block.numChannels == 2 ? s.pitchOutputs[1 - ch] : 0.0f;
+        if (s.configuration.pitchFeedFromMix == 1.0f && s.pitchLoopLevel > pitchLoopKey) {
+            const float ratio = pitchLoopKey / s.pitchLoopLevel;
+            otherPitch = otherPitch * (ratio * ratio);
+        }
         v.filterOut[ch] = (u + (shaped - u) * v.filterWet) + otherPitch;
     }
 }
@@ -601,7 +612,7 @@ void runPitchLine(State& s, SampleValues& v, int ch)
 
     const float pitchFeed = smoothControl(s, pitchFeedSlot + 2 * ch, s.configuration.pitchFeedFromMix);
     const float value = (v.channelIn[ch] + (fed - v.channelIn[ch]) * pitchFeed) * v.pitchGain;
-    lineWrite(line, limit(value, -pitchLineCeiling, pitchLineCeiling));
+    lineWrite(line, value);
 }
 
 // --- one sample, in the fixed order of stages ------------------------------
@@ -627,6 +638,10 @@ void processSample(State& s, const EngineParameters& p, const BlockValues& block
     v.engineMix = smoothControl(s, engineMixSlot, s.configuration.engineOn ? 1.0f : 0.0f);
     runDiffusionEngine(s, block, v);
     mixChannels(s, block, v);
+    float mixPeak = std::fabs(v.mixOut[0]);
+    if (block.numChannels == 2)
+        mixPeak = std::max(mixPeak, std::fabs(v.mixOut[1]));
+    s.pitchLoopLevel = std::max(mixPeak, s.pitchLoopLevel * s.pitchLoopFall);
     v.makeupGain = smoothControl(s, makeupGainSlot, decibelsToGain(v.makeupGainDecibels));
     v.wetAmount = smoothControl(s, wetAmountSlot, v.wet);
     writeOutput(block, v, channels, i);

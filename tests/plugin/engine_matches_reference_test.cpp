@@ -283,8 +283,8 @@ void moveControls(Setting& s)
 }
 
 // With seed 8, the pad at X = 0, Y = 1 and no warp, the pitch loop gains
-// more than it loses. With the input 120 dB up the pitch lines reach their
-// ceiling within the first second, and both engines must hold them there alike.
+// more than it loses. With the input 120 dB up the pitch loop's limiter holds
+// from the first samples on, and both engines must hold it alike.
 void runawayPitchLoop(Setting& s)
 {
     extremes(s);
@@ -292,6 +292,23 @@ void runawayPitchLoop(Setting& s)
     s.parameters.delayTimeWarp = 0.0f;
     s.parameters.x = 0.0f;
     s.parameters.y = 1.0f;
+}
+
+// Seed 51 with the pad at X = 1, Y = 1 and full warp: a pitch loop that gains
+// about 10 dB a second passes the limiter's key after three and a half
+// seconds of this input; at 4.2 s the pad returns to the middle, where the
+// loop loses more than it gains, and the limiter's level falls back.
+void limitedPitchLoop(Setting& s)
+{
+    extremes(s);
+    s.parameters.x = 1.0f;
+    s.parameters.y = 1.0f;
+}
+
+void padToTheMiddle(Setting& s)
+{
+    s.parameters.x = 0.5f;
+    s.parameters.y = 0.5f;
 }
 
 // Seeds whose configurations between them turn on every switch: 113 has
@@ -339,8 +356,9 @@ const EngineCase cases[] = {
     { "StereoThenMonoAfterALayoutChange", 48000.0, 2, 64, 2.0, withSeed(113, extremes), { { 1.0, nullptr, 0.0, 1 } } },
     { "PreparedAgainAtALowerRateMidStream", 96000.0, 2, 512, 1.6, withSeed(88, brightFilter),
         { { 0.8, nullptr, 22050.0 } } },
-    { "RunawayPitchLoopHeldAtTheCeilingFromALoudInput", 48000.0, 2, 512, 1.5, withSeed(8, runawayPitchLoop), {},
-        1.0e6f },
+    { "RunawayPitchLoopHeldByItsLimiterThenReleased", 48000.0, 2, 512, 6.5, withSeed(51, limitedPitchLoop),
+        { { 4.2, padToTheMiddle } }, 2.0f },
+    { "RunawayPitchLoopHeldFromALoudInput", 48000.0, 2, 512, 1.5, withSeed(8, runawayPitchLoop), {}, 1.0e6f },
 };
 
 // Names the case in failure messages instead of dumping its bytes.

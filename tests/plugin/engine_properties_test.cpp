@@ -187,69 +187,94 @@ TEST(EngineProperties, MainLinesAtFullWetLevelHoldTheirSoundForGood)
 
 // Settings whose pitch loop gains more than it loses: a pitch line fed from
 // the mix passes the engine's resonances and comes back louder than it left,
-// so left alone what the lines hold grows for good (at seed 8 about 5 dB per
-// 10 s, at seed 51 about 80). However loud the burst that starts it, what the
-// pitch lines hold stays within their ceiling, the output stays finite and
-// it settles instead of growing.
-TEST(EngineProperties, APitchLoopThatGainsMoreThanItLosesSettlesAtItsCeiling)
+// so left alone the output grows by up to 10 dB a second until it overflows.
+// Under continuous noise the limiter holds each such loop: every sample
+// finite, every peak from the fifth second on within +12 dBFS of input
+// peaking at -10 dBFS (+18 dBFS of input peaking at 0 dBFS), and the last five
+// seconds within 1 dB of the loudest five before them (a held drone wanders
+// by about that much; a runaway gains 10 dB and more in five seconds).
+TEST(EngineProperties, PitchLoopsThatGainMoreThanTheyLoseSettleBelowABlast)
 {
     struct Runaway {
         int32_t seed;
-        float x, y, warp;
+        float x, y, warp, wet;
+        float inputDecibels;
     };
-    const Runaway runaways[] = { { 8, 0.0f, 1.0f, 0.0f }, { 51, 1.0f, 1.0f, 1.0f } };
+    const Runaway runaways[] = {
+        { 51, 1.0f, 1.0f, 1.0f, 1.0f, -10.0f },  // taps a few samples long, integrating at full warp
+        { 51, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f },    // the same from input peaking at full scale
+        { 439, 1.0f, 0.0f, 1.0f, 1.0f, -10.0f }, // the same kind at another seed
+        { 421, 0.0f, 0.0f, 1.0f, 0.5f, -10.0f }, // crossed main lines, householder, half wet
+        { 276, 0.0f, 0.0f, 1.0f, 1.0f, -10.0f }, // filter off, pitch speeds 2 and 1
+        { 67, 0.0f, 0.0f, 0.0f, 1.0f, -10.0f },  // no warp: every tap on one comb
+    };
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 480;
-    constexpr int blocksPerSecond = 100;
-    constexpr float pitchLineCeiling = 256.0f;
+    constexpr int blocksPerWindow = 500; // five seconds
+    constexpr int windows = 5;
 
     for (const auto& runaway : runaways) {
-        SCOPED_TRACE(runaway.seed);
+        SCOPED_TRACE(testing::Message() << "seed " << runaway.seed << " x " << runaway.x << " y " << runaway.y
+                                        << " warp " << runaway.warp << " wet " << runaway.wet << " input "
+                                        << runaway.inputDecibels << " dBFS");
         AudioPluginAudioProcessor processor;
         *processor.seedParameter = runaway.seed;
         setExtremes(processor);
-        *processor.delaySecondsParameter = 2.0f;
         *processor.delayTimeWarpParameter = runaway.warp;
+        *processor.wetParameter = runaway.wet;
         *processor.xParameter = runaway.x;
         *processor.yParameter = runaway.y;
         prepare(processor, sampleRate, blockSize);
-        const ProcessorProbe probe(processor);
 
-        // A tenth of a second of noise at +100 dBFS, then six seconds of silence.
-        const auto burst = noiseWithImpulses(2, static_cast<int>(sampleRate) / 10, 7, 1.0e5f);
-        juce::AudioBuffer<float> buffer(2, blockSize);
-        juce::MidiBuffer midi;
-        float pitchLinePeak = 0.0f;
-        float outputPeak[6] = {}; // per second after the burst
-        for (int block = 0; block < 6 * blocksPerSecond + 10; ++block) {
-            buffer.clear();
-            const int start = block * blockSize;
+        const auto noise
+            = continuousNoise(2, blockSize * blocksPerWindow * windows, std::pow(10.0f, runaway.inputDecibels / 20.0f));
+        const auto output = render(processor, noise, blockSize);
+        float windowPeak[windows] = {};
+        for (int window = 0; window < windows; ++window)
             for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < blockSize && start + i < burst.getNumSamples(); ++i)
-                    buffer.setSample(channel, i, burst.getSample(channel, start + i));
-            processor.processBlock(buffer, midi);
-
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < blockSize; ++i)
-                    ASSERT_TRUE(std::isfinite(buffer.getSample(channel, i))) << "sample " << start + i;
-            if (block >= 10) {
-                float& peak = outputPeak[(block - 10) / blocksPerSecond];
-                peak = std::max({ peak, buffer.getMagnitude(0, 0, blockSize), buffer.getMagnitude(1, 0, blockSize) });
-            }
-            // A pitch line holds a second or more, so a look every quarter
-            // second sees everything written into it.
-            if (block % 25 == 0)
-                for (int channel = 0; channel < 2; ++channel) {
-                    const auto& line = probe.pitchLine(channel);
-                    for (int slot = 0; slot < line.size; ++slot)
-                        pitchLinePeak = std::max(pitchLinePeak, std::abs(line.data[slot]));
+                for (int i = 0; i < blockSize * blocksPerWindow; ++i) {
+                    const float v = output.getSample(channel, window * blockSize * blocksPerWindow + i);
+                    ASSERT_TRUE(std::isfinite(v));
+                    windowPeak[window] = std::max(windowPeak[window], std::abs(v));
                 }
+
+        ASSERT_EQ(ProcessorProbe(processor).configuration().pitchFeedFromMix, 1.0f);
+        EXPECT_TRUE(ProcessorProbe(processor).pitchLoopLimiter().holds()) << "not a runaway";
+        const float bound = std::pow(10.0f, (runaway.inputDecibels < -5.0f ? 12.0f : 18.0f) / 20.0f);
+        EXPECT_LE(*std::max_element(windowPeak + 1, windowPeak + windows), bound);
+        EXPECT_LE(windowPeak[windows - 1], 1.12f * *std::max_element(windowPeak + 1, windowPeak + windows - 1));
+    }
+}
+
+// Only a pitch line fed from the mix closes a loop: a line fed from the input
+// comes back untouched however high the mix's level stands.
+TEST(EngineProperties, PitchLoopLimiterLeavesLinesFedFromTheInputAlone)
+{
+    struct Case {
+        int32_t seed;
+        bool fedFromTheMix;
+    };
+    const Case cases[] = { { 78, false }, { 51, true } };
+    const auto input = noiseWithImpulses(2, 48000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        AudioPluginAudioProcessor free, held;
+        for (auto* processor : { &free, &held }) {
+            *processor->seedParameter = c.seed;
+            setExtremes(*processor);
+            prepare(*processor, 48000.0, 480);
         }
 
-        const auto& configuration = probe.configuration();
-        ASSERT_EQ(configuration.pitchOn, 1.0f);
-        ASSERT_EQ(configuration.pitchFeedFromMix, 1.0f);
-        EXPECT_EQ(pitchLinePeak, pitchLineCeiling);
-        EXPECT_LE(outputPeak[5], outputPeak[1]);
+        juce::AudioBuffer<float> freeOut(input), heldOut(input);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < input.getNumSamples(); start += 480) {
+            juce::AudioBuffer<float> a(freeOut.getArrayOfWritePointers(), 2, start, 480);
+            juce::AudioBuffer<float> b(heldOut.getArrayOfWritePointers(), 2, start, 480);
+            free.processBlock(a, midi);
+            ProcessorProbe(held).pitchLoopLimiter().level = 1000.0f;
+            held.processBlock(b, midi);
+        }
+        ASSERT_EQ(ProcessorProbe(held).configuration().pitchFeedFromMix, c.fedFromTheMix ? 1.0f : 0.0f);
+        EXPECT_EQ(firstDifference(freeOut, heldOut) == -1, ! c.fedFromTheMix);
     }
 }

@@ -22,19 +22,52 @@ inline void prepare(AudioPluginAudioProcessor& processor, double sampleRate, int
     processor.prepareToPlay(sampleRate, blockSize);
 }
 
+// Uniform white noise in [-amplitude, amplitude], one sample at a time, the
+// same sequence from the same seed.
+struct WhiteNoise {
+    uint32_t state;
+    float amplitude;
+
+    float next() noexcept
+    {
+        state = state * 1664525u + 1013904223u;
+        return amplitude * (static_cast<float>(state >> 8) * (2.0f / 16777216.0f) - 1.0f);
+    }
+};
+
 // Deterministic white noise in [-amplitude, amplitude] with a few impulses.
 inline juce::AudioBuffer<float> noiseWithImpulses(int channels, int samples, uint32_t seed = 1, float amplitude = 0.5f)
 {
     juce::AudioBuffer<float> buffer(channels, samples);
-    uint32_t state = seed;
+    WhiteNoise noise { seed, amplitude };
     for (int channel = 0; channel < channels; ++channel) {
         auto* data = buffer.getWritePointer(channel);
         for (int i = 0; i < samples; ++i) {
-            state = state * 1664525u + 1013904223u;
-            data[i] = amplitude * (static_cast<float>(state >> 8) * (2.0f / 16777216.0f) - 1.0f);
+            data[i] = noise.next();
             if (i % 9973 == 17)
                 data[i] = 1.0f;
         }
+    }
+    return buffer;
+}
+
+// Channel k's noise seed in continuous input: channels differ, and every
+// program that plays continuous noise plays the same.
+inline uint32_t continuousNoiseSeed(int channel)
+{
+    return 2024u + 2075u * static_cast<uint32_t>(channel);
+}
+
+// Continuous white noise whose peaks sit at `amplitude`, with no impulses:
+// what a steady signal does to the feedback loops, unlike a burst.
+inline juce::AudioBuffer<float> continuousNoise(int channels, int samples, float amplitude)
+{
+    juce::AudioBuffer<float> buffer(channels, samples);
+    for (int channel = 0; channel < channels; ++channel) {
+        WhiteNoise noise { continuousNoiseSeed(channel), amplitude };
+        auto* data = buffer.getWritePointer(channel);
+        for (int i = 0; i < samples; ++i)
+            data[i] = noise.next();
     }
     return buffer;
 }

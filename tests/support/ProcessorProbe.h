@@ -30,6 +30,7 @@ struct ProcessorProbe {
     float* smoothedControls() const { return processor.smoothedControls; }
     float lineOut(int k) const { return processor.lineOut[k]; }
     float& pitchOutput(int ch) const { return processor.pitchOutputs[ch]; }
+    PitchLoopLimiter& pitchLoopLimiter() const { return processor.pitchLoopLimiter; }
     bool firstSample() const { return processor.firstSample; }
     uint32_t& sampleCounter() const { return processor.sampleCounter; }
     int32_t currentSeedIndex() const { return processor.currentSeedIndex; }
