@@ -265,15 +265,8 @@ TEST(EngineProperties, PitchLoopLimiterLeavesLinesFedFromTheInputAlone)
             prepare(*processor, 48000.0, 480);
         }
 
-        juce::AudioBuffer<float> freeOut(input), heldOut(input);
-        juce::MidiBuffer midi;
-        for (int start = 0; start < input.getNumSamples(); start += 480) {
-            juce::AudioBuffer<float> a(freeOut.getArrayOfWritePointers(), 2, start, 480);
-            juce::AudioBuffer<float> b(heldOut.getArrayOfWritePointers(), 2, start, 480);
-            free.processBlock(a, midi);
-            ProcessorProbe(held).pitchLoopLimiter().level = 1000.0f;
-            held.processBlock(b, midi);
-        }
+        const auto freeOut = render(free, input, 480);
+        const auto heldOut = render(held, input, 480, [&] { ProcessorProbe(held).pitchLoopLimiter().level = 1000.0f; });
         ASSERT_EQ(ProcessorProbe(held).configuration().pitchFeedFromMix, c.fedFromTheMix ? 1.0f : 0.0f);
         EXPECT_EQ(firstDifference(freeOut, heldOut) == -1, ! c.fedFromTheMix);
     }

@@ -72,18 +72,29 @@ inline juce::AudioBuffer<float> continuousNoise(int channels, int samples, float
     return buffer;
 }
 
-// Runs the whole buffer through the processor in blocks of the given size.
-inline juce::AudioBuffer<float> render(
-    AudioPluginAudioProcessor& processor, const juce::AudioBuffer<float>& input, int blockSize)
+// Runs the whole buffer through the processor in blocks of the given size,
+// calling beforeBlock() ahead of each block, where a host would move a
+// parameter or a test set up what the block meets.
+template <typename BeforeBlock>
+juce::AudioBuffer<float> render(AudioPluginAudioProcessor& processor, const juce::AudioBuffer<float>& input,
+    int blockSize, BeforeBlock&& beforeBlock)
 {
     juce::AudioBuffer<float> output(input);
     juce::MidiBuffer midi;
     for (int start = 0; start < output.getNumSamples(); start += blockSize) {
         const int length = std::min(blockSize, output.getNumSamples() - start);
         juce::AudioBuffer<float> block(output.getArrayOfWritePointers(), output.getNumChannels(), start, length);
+        beforeBlock();
         processor.processBlock(block, midi);
     }
     return output;
+}
+
+// Runs the whole buffer through the processor in blocks of the given size.
+inline juce::AudioBuffer<float> render(
+    AudioPluginAudioProcessor& processor, const juce::AudioBuffer<float>& input, int blockSize)
+{
+    return render(processor, input, blockSize, [] {});
 }
 
 // The index of the first sample whose bits differ, or -1.
