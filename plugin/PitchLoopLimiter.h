@@ -15,11 +15,12 @@
 //
 // The limiter follows the peak of the mix: it takes each new peak at once and
 // otherwise falls 1.5 dB per second. Once that level passes the key, +6 dBFS
-// (a level the mix does not reach from ordinary input peaking at -10 dBFS),
-// the pitch lines' outputs come back into the filter scaled by
-// (key / level)^2: a loop that keeps gaining settles where that gain makes up
-// for its own, a steady drone about 4 dB above the key. Below the key the
-// returning outputs are left exactly as they are. Acting where the loop
+// (above what the mix reaches from ordinary input peaking at -10 dBFS, but
+// for a few settings whose loop sits just below unity), the pitch lines'
+// outputs come back into the filter scaled by (key / level)^3, 3 dB down for
+// every dB the level stands above the key: a loop that keeps gaining settles
+// where that makes up for its own gain, a steady drone peaking 3 to 5 dB above
+// the key. Below the key the returning outputs are left exactly as they are. Acting where the loop
 // re-enters, rather than on the lines' feed, takes effect on the next sample
 // instead of a pitch line's delay later, which would let the loop overshoot
 // by a whole round trip's gain.
@@ -47,6 +48,6 @@ struct PitchLoopLimiter {
     float returnGain() const noexcept
     {
         const float ratio = key / level;
-        return ratio * ratio;
+        return ratio * ratio * ratio;
     }
 };

@@ -60,7 +60,7 @@ constexpr int crossRoute[numMainLines] = { 1, 0, 5, 2, 7, 4, 3, 6 };
 constexpr float cutoffHighTable[4] = { 20000.0f, 15000.0f, 1250.0f, 1000.0f };
 // The pitch loop's limiter: the mix's peak level, falling 1.5 dB per second,
 // above which the pitch-line outputs of a seed that feeds its lines from the
-// mix return scaled by (key / level)^2.
+// mix return scaled by (key / level)^3.
 constexpr float pitchLoopKey = 2.0f;
 constexpr double pitchLoopFallDecibelsPerSecond = 1.5;
 
@@ -549,7 +549,7 @@ void runSeededFilter(State& s, const BlockValues& block, SampleValues& v)
         float otherPitch = block.numChannels == 2 ? s.pitchOutputs[1 - ch] : 0.0f;
         if (s.configuration.pitchFeedFromMix == 1.0f && s.pitchLoopLevel > pitchLoopKey) {
             const float ratio = pitchLoopKey / s.pitchLoopLevel;
-            otherPitch = otherPitch * (ratio * ratio);
+            otherPitch = otherPitch * (ratio * ratio * ratio);
         }
         v.filterOut[ch] = (u + (shaped - u) * v.filterWet) + otherPitch;
     }

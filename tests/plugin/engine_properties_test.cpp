@@ -228,7 +228,10 @@ TEST(EngineProperties, PitchLoopsThatGainMoreThanTheyLoseSettleBelowABlast)
 
         const auto noise
             = continuousNoise(2, blockSize * blocksPerWindow * windows, std::pow(10.0f, runaway.inputDecibels / 20.0f));
-        const auto output = render(processor, noise, blockSize);
+        const ProcessorProbe probe(processor);
+        bool held = false;
+        const auto output
+            = render(processor, noise, blockSize, [&] { held = held || probe.pitchLoopLimiter().holds(); });
         float windowPeak[windows] = {};
         for (int window = 0; window < windows; ++window)
             for (int channel = 0; channel < 2; ++channel)
@@ -238,8 +241,8 @@ TEST(EngineProperties, PitchLoopsThatGainMoreThanTheyLoseSettleBelowABlast)
                     windowPeak[window] = std::max(windowPeak[window], std::abs(v));
                 }
 
-        ASSERT_EQ(ProcessorProbe(processor).configuration().pitchFeedFromMix, 1.0f);
-        EXPECT_TRUE(ProcessorProbe(processor).pitchLoopLimiter().holds()) << "not a runaway";
+        ASSERT_EQ(probe.configuration().pitchFeedFromMix, 1.0f);
+        EXPECT_TRUE(held) << "not a runaway";
         const float bound = std::pow(10.0f, (runaway.inputDecibels < -5.0f ? 12.0f : 18.0f) / 20.0f);
         EXPECT_LE(*std::max_element(windowPeak + 1, windowPeak + windows), bound);
         EXPECT_LE(windowPeak[windows - 1], 1.12f * *std::max_element(windowPeak + 1, windowPeak + windows - 1));

@@ -35,7 +35,7 @@ TEST(PitchLoopLimiter, TakesEachNewPeakAtOnceAndOtherwiseFallsOneAndAHalfDecibel
     }
 }
 
-TEST(PitchLoopLimiter, HoldsAboveItsKeyWithTwiceTheOvershootInDecibelsOff)
+TEST(PitchLoopLimiter, HoldsAboveItsKeyWithThreeTimesTheOvershootInDecibelsOff)
 {
     struct Case {
         float level;
@@ -46,8 +46,8 @@ TEST(PitchLoopLimiter, HoldsAboveItsKeyWithTwiceTheOvershootInDecibelsOff)
         { 0.0f, false, 1.0f },
         { 1.0f, false, 1.0f },
         { PitchLoopLimiter::key, false, 1.0f },
-        { 2.0f * PitchLoopLimiter::key, true, 0.25f },
-        { 10.0f * PitchLoopLimiter::key, true, 0.01f },
+        { 2.0f * PitchLoopLimiter::key, true, 0.125f },
+        { 10.0f * PitchLoopLimiter::key, true, 0.001f },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
