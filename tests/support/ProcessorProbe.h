@@ -4,9 +4,10 @@
 
 // The processor's private engine state, opened to tests. Most of it is handed
 // out read-only; the seeded filter, the bypass ramp, the smoothed controls
-// and their targets, a pitch output and the sample counter come as mutable
-// references, which tests write through to set up a case (a cutoff stored at
-// another rate, a counter about to wrap, levels for the editor to show). The
+// and their targets, a pitch output, the pitch loop's limiter and the sample
+// counter come as mutable references, which tests write through to set up a
+// case (a cutoff stored at another rate, a counter about to wrap, levels for
+// the editor to show, a limiter held from the start). The
 // level snapshot itself is read from outside, through takeLevelSnapshot.
 struct ProcessorProbe {
     explicit ProcessorProbe(AudioPluginAudioProcessor& p) : processor(p) { }
