@@ -19,11 +19,12 @@
 // for a few settings whose loop sits just below unity), the pitch lines'
 // outputs come back into the filter scaled by (key / level)^3, 3 dB down for
 // every dB the level stands above the key: a loop that keeps gaining settles
-// where that makes up for its own gain, a steady drone peaking 3 to 5 dB above
-// the key. Below the key the returning outputs are left exactly as they are. Acting where the loop
-// re-enters, rather than on the lines' feed, takes effect on the next sample
-// instead of a pitch line's delay later, which would let the loop overshoot
-// by a whole round trip's gain.
+// where that makes up for its own gain, a steady drone peaking 3 to 5 dB
+// above the key. Below the key the returning outputs are left exactly as
+// they are, and so are those of lines fed from the input, which close no
+// loop. Acting where the loop re-enters, rather than on the lines' feed,
+// takes effect on the next sample instead of a pitch line's delay later,
+// which would let the loop overshoot by a whole round trip's gain.
 //
 // Lives in the processor; audio thread only; prepare resets the level.
 struct PitchLoopLimiter {
