@@ -12,8 +12,13 @@
 // makeup 0 dB, the delay at its default quarter second unless given. For each
 // case it measures the output's peak over each 5 s window and reports the
 // loudest peak after the first 5 s and how much the last window grew over
-// the one before it; it prints the loudest cases and, per input level, how
-// many cases pass 0, +6, +12 and +18 dBFS.
+// the one before it, and the highest level the loops' limiter followed on
+// the mix, read after each block. It prints the loudest cases and, per input
+// level, how many cases pass 0, +6, +12 and +18 dBFS, and how many the
+// limiter may have held: those whose followed level came within one block's
+// fall of a key (the pitch loop's key counts at seeds that feed their pitch
+// lines from the mix only). In every other case the limiter left each bit
+// as it was.
 //
 // --pitch-loops keeps only the seeds that feed their pitch lines from the mix,
 // which closes the loop through the pitch lines. --case KEY (repeatable) runs
@@ -26,6 +31,7 @@
 // difference and the RMS of the difference.
 
 #include "ProcessingHelpers.h"
+#include "ProcessorProbe.h"
 #include "ostrane/tempo.h"
 
 #include <juce_events/juce_events.h>
@@ -91,6 +97,7 @@ struct Result {
     float growthDecibels = 0.0f; // last window over the one before
     bool finite = true;
     bool pitchLoop = false; // the seed feeds its pitch lines from the mix
+    float mixLevel = 0.0f;  // the highest level the loops' limiter followed
     uint64_t checksum = 14695981039346656037ull;
     float largestDifference = 0.0f; // against a recorded output
     double rmsDifference = 0.0;
@@ -158,6 +165,7 @@ Result measure(const Case& c, const Options& options)
             for (int i = 0; i < length; ++i)
                 buffer.setSample(channel, i, noise[channel].next());
         processor.processBlock(buffer, midi);
+        result.mixLevel = std::max(result.mixLevel, ProcessorProbe(processor).loopLimiter().level);
 
         if (record.is_open() || result.compared) {
             // Interleaved, as a file of frames.
@@ -341,16 +349,16 @@ int main(int argc, char** argv)
     std::printf("\nloudest cases (peaks in dBFS after the first %.0f s; growth: last %.0f s window over the one "
                 "before)\n",
         settleSeconds, windowSeconds);
-    std::printf("%-44s %6s %8s %7s %5s", "case", "input", "peak", "growth", "loop");
+    std::printf("%-44s %6s %8s %7s %5s %6s", "case", "input", "peak", "growth", "loop", "mix");
     if (! options.againstDir.empty())
         std::printf(" %12s %12s", "max diff", "rms diff");
     std::printf("  window peaks\n");
     for (size_t rank = 0; rank < std::min(options.top, order.size()); ++rank) {
         const Case& c = cases[order[rank]];
         const Result& r = results[order[rank]];
-        std::printf("%-44s %6.0f %8.1f %7.1f %5s", keyOf(c).c_str(), static_cast<double>(c.level),
+        std::printf("%-44s %6.0f %8.1f %7.1f %5s %6.1f", keyOf(c).c_str(), static_cast<double>(c.level),
             static_cast<double>(decibels(r.peakAfterSettling)), static_cast<double>(r.growthDecibels),
-            r.pitchLoop ? "yes" : "no");
+            r.pitchLoop ? "yes" : "no", static_cast<double>(decibels(r.mixLevel)));
         if (! options.againstDir.empty()) {
             if (r.compared)
                 std::printf(" %12.3g %12.3g", static_cast<double>(r.largestDifference), r.rmsDifference);
@@ -363,10 +371,14 @@ int main(int argc, char** argv)
         std::printf("%s\n", r.finite ? "" : "  NOT FINITE");
     }
 
-    std::printf("\nper input level: cases, loudest, and cases whose peak passes each mark (dBFS)\n");
+    std::printf("\nper input level: cases, loudest, cases whose peak passes each mark (dBFS), and cases the "
+                "limiter may have held\n");
     constexpr float marks[] = { 0.0f, 6.0f, 12.0f, 18.0f };
+    // What the followed level falls by over one block.
+    const float blockFall = static_cast<float>(
+        std::pow(10.0, -LoopLimiter::fallDecibelsPerSecond * options.blockSize / options.sampleRate / 20.0));
     for (const float level : options.levels) {
-        size_t count = 0, broken = 0;
+        size_t count = 0, broken = 0, pitchHeld = 0, tapsHeld = 0;
         size_t above[std::size(marks)] = {};
         float loudest = 0.0f;
         for (size_t i = 0; i < cases.size(); ++i) {
@@ -377,12 +389,14 @@ int main(int argc, char** argv)
             for (size_t m = 0; m < std::size(marks); ++m)
                 above[m] += decibels(results[i].peakAfterSettling) > marks[m] ? 1u : 0u;
             broken += results[i].finite ? 0u : 1u;
+            pitchHeld += results[i].pitchLoop && results[i].mixLevel > LoopLimiter::pitchKey * blockFall ? 1u : 0u;
+            tapsHeld += results[i].mixLevel > LoopLimiter::tapKey * blockFall ? 1u : 0u;
         }
         std::printf("input %5.1f dBFS: %6zu cases, loudest %6.1f;", static_cast<double>(level), count,
             static_cast<double>(decibels(loudest)));
         for (size_t m = 0; m < std::size(marks); ++m)
             std::printf(" above %+.0f: %zu,", static_cast<double>(marks[m]), above[m]);
-        std::printf(" not finite: %zu\n", broken);
+        std::printf(" not finite: %zu; held: pitch loop %zu, taps %zu\n", broken, pitchHeld, tapsHeld);
     }
     return 0;
 }

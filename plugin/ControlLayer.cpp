@@ -227,11 +227,14 @@ void AudioPluginAudioProcessor::smoothControls(const BlockValues& block) noexcep
 }
 
 // The engine's control fields and the filter's coefficients from this
-// sample's control outputs.
+// sample's control outputs; the taps' feedback as the loops' limiter holds it.
 void AudioPluginAudioProcessor::applyEngineAndFilterControls(const BlockValues& block) noexcept
 {
     const float* control = controlOutputs;
-    engine->tap_feedback = control[ControlSlot::tapFeedbackGain];
+    float tapFeedback = control[ControlSlot::tapFeedbackGain];
+    if (loopLimiter.holdsTapLoops())
+        tapFeedback = tapFeedback * loopLimiter.tapFeedbackFactor();
+    engine->tap_feedback = tapFeedback;
     engine->diffusion_mix = control[ControlSlot::diffusionMix];
     engine->householder = control[ControlSlot::householderAmount];
     engine->lfo_rate = control[ControlSlot::tapLfoRate];

@@ -27,8 +27,7 @@ const juce::String AudioPluginAudioProcessor::getName() const
 // lines write back exactly what they read, so what they hold sounds for good:
 // cases moved there after the burst still sound near 0 dBFS after 300 s.
 // Settings whose pitch loop gains more than it loses do not decay either: the
-// pitch loop's limiter holds them as a steady drone. Many other cases take
-// minutes.
+// loops' limiter holds them as a steady drone. Many other cases take minutes.
 double AudioPluginAudioProcessor::getTailLengthSeconds() const
 {
     return std::numeric_limits<double>::infinity();

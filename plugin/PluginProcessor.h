@@ -2,7 +2,7 @@
 
 #include "ControlLayer.h"
 #include "FeedFilters.h"
-#include "PitchLoopLimiter.h"
+#include "LoopLimiter.h"
 #include "SeededConfiguration.h"
 #include "SeededFilter.h"
 
@@ -102,7 +102,7 @@ private:
     ostrane::Buffer_Reader pitchReaders[2] = {}; // one read head per pitch line
     float pitchOutputs[2] = {};                  // latest output of each pitch reader
     FeedFilters feedFilters;                     // DC blocker and anti-alias low-pass on each pitch feed
-    PitchLoopLimiter pitchLoopLimiter;           // holds the loop through the pitch lines below a blast
+    LoopLimiter loopLimiter;                     // holds the pitch and tap loops below a blast
     SeededFilter svFilter;                       // the seeded filter's state and coefficients
     juce::LinearSmoothedValue<float> bypassGain; // 1 processed, 0 dry
 

@@ -159,7 +159,7 @@ void AudioPluginAudioProcessor::computeDelayTime(double bpm, BlockValues& block)
 //   runMainLines                                MainLineSteps.inl (spreadDelays: DelaySpreads.cpp)
 //   applyTremoloAndBypass, mixEngineAndLines    here
 //   runFilter, runPitchLines                    FilterAndPitchLineSteps.inl (the filter: SeededFilter.h,
-//                                               the pitch loop's limiter: PitchLoopLimiter.h)
+//                                               the loops' limiter: LoopLimiter.h)
 //   sorvel_engine_process                       dsp/ostrane/sorvel.h
 //   feedFilters.process                         FeedFilters.h, FeedFilters.cpp
 // The main lines' and the engine's heads are ostrane's buffer_reader_bank.h;
@@ -192,7 +192,7 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::renderSample(
 
     mixEngineAndLines(block, signals);
     const float mixPeak = std::abs(signals.mixOut[0]);
-    pitchLoopLimiter.follow(block.channels == 2 ? std::max(mixPeak, std::abs(signals.mixOut[1])) : mixPeak);
+    loopLimiter.follow(block.channels == 2 ? std::max(mixPeak, std::abs(signals.mixOut[1])) : mixPeak);
 
     // channelIn already carries g, so a partly faded bypass also scales the
     // dry part inside the mix.

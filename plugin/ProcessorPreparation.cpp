@@ -50,7 +50,7 @@ void AudioPluginAudioProcessor::prepareToPlay(double sampleRate, int)
     preparedSampleRate = sampleRate;
     svFilter.prepare(sampleRate);
     designFeedFilters(sampleRate);
-    pitchLoopLimiter.prepare(sampleRate);
+    loopLimiter.prepare(sampleRate);
     bypassGain.reset(sampleRate, twentiethOfASecond);
 }
 

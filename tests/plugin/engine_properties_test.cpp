@@ -185,73 +185,83 @@ TEST(EngineProperties, MainLinesAtFullWetLevelHoldTheirSoundForGood)
     EXPECT_GT(late, early * 0.89f);
 }
 
-// Settings whose pitch loop gains more than it loses: a pitch line fed from
-// the mix passes the engine's resonances and comes back louder than it left,
-// so left alone the output grows by up to 10 dB a second until it overflows.
-// Under continuous noise the limiter holds each such loop: every sample
+// Settings whose loops would carry the output far past full scale. A pitch
+// loop that gains more than it loses (a pitch line fed from the mix passes
+// the engine's resonances and comes back louder than it left) grows by up to
+// 10 dB a second until it overflows; the taps' combs behind a low-pass at its
+// highest resonance hold steady, but at +16 dBFS from input peaking at
+// -10 dBFS. Under continuous noise the limiter holds each: every sample
 // finite, every peak from the fifth second on within +12 dBFS of input
 // peaking at -10 dBFS (+18 dBFS of input peaking at 0 dBFS), and the last five
 // seconds within 1 dB of the loudest five before them (a held drone wanders
 // by about that much; a runaway gains 10 dB and more in five seconds).
-TEST(EngineProperties, PitchLoopsThatGainMoreThanTheyLoseSettleBelowABlast)
+TEST(EngineProperties, LoopsThatWouldPassABlastSettleBelowIt)
 {
-    struct Runaway {
+    enum class Loop { pitch, taps };
+    struct Loud {
         int32_t seed;
         float x, y, warp, wet;
         float inputDecibels;
+        Loop heldLoop;
+        double sampleRate;
     };
-    const Runaway runaways[] = {
-        { 51, 1.0f, 1.0f, 1.0f, 1.0f, -10.0f },  // taps a few samples long, integrating at full warp
-        { 51, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f },    // the same from input peaking at full scale
-        { 439, 1.0f, 0.0f, 1.0f, 1.0f, -10.0f }, // the same kind at another seed
-        { 421, 0.0f, 0.0f, 1.0f, 0.5f, -10.0f }, // crossed main lines, householder, half wet
-        { 276, 0.0f, 0.0f, 1.0f, 1.0f, -10.0f }, // filter off, pitch speeds 2 and 1
-        { 67, 0.0f, 0.0f, 0.0f, 1.0f, -10.0f },  // no warp: every tap on one comb
+    const Loud cases[] = {
+        { 51, 1.0f, 1.0f, 1.0f, 1.0f, -10.0f, Loop::pitch, 48000.0 },  // taps a few samples long, integrating
+        { 51, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, Loop::pitch, 48000.0 },    // the same from input peaking at full scale
+        { 439, 1.0f, 0.0f, 1.0f, 1.0f, -10.0f, Loop::pitch, 48000.0 }, // the same kind at another seed
+        { 421, 0.0f, 0.0f, 1.0f, 0.5f, -10.0f, Loop::pitch, 48000.0 }, // crossed main lines, householder, half wet
+        { 276, 0.0f, 0.0f, 1.0f, 1.0f, -10.0f, Loop::pitch, 48000.0 }, // filter off, pitch speeds 2 and 1
+        { 67, 0.0f, 0.0f, 0.0f, 1.0f, -10.0f, Loop::pitch, 48000.0 },  // no warp: every tap on one comb
+        { 467, 0.0f, 1.0f, 1.0f, 1.0f, -10.0f, Loop::taps, 48000.0 },  // resonant low-pass into integrating taps
+        { 467, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, Loop::taps, 48000.0 },    // the same from input peaking at full scale
+        { 253, 1.0f, 1.0f, 0.0f, 1.0f, -10.0f, Loop::taps, 48000.0 },  // resonant low-pass into one comb
+        { 64, 1.0f, 1.0f, 1.0f, 1.0f, -10.0f, Loop::taps, 44100.0 },   // the same kind as 467, at 44.1 kHz
     };
-    constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 480;
-    constexpr int blocksPerWindow = 500; // five seconds
     constexpr int windows = 5;
 
-    for (const auto& runaway : runaways) {
-        SCOPED_TRACE(testing::Message() << "seed " << runaway.seed << " x " << runaway.x << " y " << runaway.y
-                                        << " warp " << runaway.warp << " wet " << runaway.wet << " input "
-                                        << runaway.inputDecibels << " dBFS");
+    for (const auto& loud : cases) {
+        SCOPED_TRACE(testing::Message() << "seed " << loud.seed << " x " << loud.x << " y " << loud.y << " warp "
+                                        << loud.warp << " wet " << loud.wet << " input " << loud.inputDecibels
+                                        << " dBFS at " << loud.sampleRate << " Hz");
         AudioPluginAudioProcessor processor;
-        *processor.seedParameter = runaway.seed;
+        *processor.seedParameter = loud.seed;
         setExtremes(processor);
-        *processor.delayTimeWarpParameter = runaway.warp;
-        *processor.wetParameter = runaway.wet;
-        *processor.xParameter = runaway.x;
-        *processor.yParameter = runaway.y;
-        prepare(processor, sampleRate, blockSize);
+        *processor.delayTimeWarpParameter = loud.warp;
+        *processor.wetParameter = loud.wet;
+        *processor.xParameter = loud.x;
+        *processor.yParameter = loud.y;
+        prepare(processor, loud.sampleRate, blockSize);
 
-        const auto noise
-            = continuousNoise(2, blockSize * blocksPerWindow * windows, std::pow(10.0f, runaway.inputDecibels / 20.0f));
+        const int window = static_cast<int>(5.0 * loud.sampleRate); // five seconds
+        const auto noise = continuousNoise(2, window * windows, std::pow(10.0f, loud.inputDecibels / 20.0f));
         const ProcessorProbe probe(processor);
         bool held = false;
-        const auto output
-            = render(processor, noise, blockSize, [&] { held = held || probe.pitchLoopLimiter().holds(); });
+        const auto output = render(processor, noise, blockSize, [&] {
+            const LoopLimiter& limiter = probe.loopLimiter();
+            held = held || (loud.heldLoop == Loop::pitch ? limiter.holdsPitchLoop() : limiter.holdsTapLoops());
+        });
         float windowPeak[windows] = {};
-        for (int window = 0; window < windows; ++window)
+        for (int w = 0; w < windows; ++w)
             for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < blockSize * blocksPerWindow; ++i) {
-                    const float v = output.getSample(channel, window * blockSize * blocksPerWindow + i);
+                for (int i = 0; i < window; ++i) {
+                    const float v = output.getSample(channel, w * window + i);
                     ASSERT_TRUE(std::isfinite(v));
-                    windowPeak[window] = std::max(windowPeak[window], std::abs(v));
+                    windowPeak[w] = std::max(windowPeak[w], std::abs(v));
                 }
 
-        ASSERT_EQ(probe.configuration().pitchFeedFromMix, 1.0f);
-        EXPECT_TRUE(held) << "not a runaway";
-        const float bound = std::pow(10.0f, (runaway.inputDecibels < -5.0f ? 12.0f : 18.0f) / 20.0f);
+        ASSERT_EQ(probe.configuration().pitchFeedFromMix, loud.heldLoop == Loop::pitch ? 1.0f : 0.0f);
+        EXPECT_TRUE(held) << "never passed the key";
+        const float bound = std::pow(10.0f, (loud.inputDecibels < -5.0f ? 12.0f : 18.0f) / 20.0f);
         EXPECT_LE(*std::max_element(windowPeak + 1, windowPeak + windows), bound);
         EXPECT_LE(windowPeak[windows - 1], 1.12f * *std::max_element(windowPeak + 1, windowPeak + windows - 1));
     }
 }
 
 // Only a pitch line fed from the mix closes a loop: a line fed from the input
-// comes back untouched however high the mix's level stands.
-TEST(EngineProperties, PitchLoopLimiterLeavesLinesFedFromTheInputAlone)
+// comes back untouched whatever the mix's level (held here at the taps' key,
+// above the pitch loop's, so that only the pitch lines' return can change).
+TEST(EngineProperties, LoopLimiterLeavesPitchLinesFedFromTheInputAlone)
 {
     struct Case {
         int32_t seed;
@@ -269,7 +279,8 @@ TEST(EngineProperties, PitchLoopLimiterLeavesLinesFedFromTheInputAlone)
         }
 
         const auto freeOut = render(free, input, 480);
-        const auto heldOut = render(held, input, 480, [&] { ProcessorProbe(held).pitchLoopLimiter().level = 1000.0f; });
+        const auto heldOut
+            = render(held, input, 480, [&] { ProcessorProbe(held).loopLimiter().level = LoopLimiter::tapKey; });
         ASSERT_EQ(ProcessorProbe(held).configuration().pitchFeedFromMix, c.fedFromTheMix ? 1.0f : 0.0f);
         EXPECT_EQ(firstDifference(freeOut, heldOut) == -1, ! c.fedFromTheMix);
     }

@@ -4,11 +4,11 @@
 
 // The processor's private engine state, opened to tests. Most of it is handed
 // out read-only; the seeded filter, the bypass ramp, the smoothed controls
-// and their targets, a pitch output, the pitch loop's limiter and the sample
+// and their targets, a pitch output, the loops' limiter and the sample
 // counter come as mutable references, which tests write through to set up a
 // case (a cutoff stored at another rate, a counter about to wrap, levels for
-// the editor to show, a limiter held from the start). The
-// level snapshot itself is read from outside, through takeLevelSnapshot.
+// the editor to show, a limiter held from the start). The level snapshot
+// itself is read from outside, through takeLevelSnapshot.
 struct ProcessorProbe {
     explicit ProcessorProbe(AudioPluginAudioProcessor& p) : processor(p) { }
 
@@ -31,7 +31,7 @@ struct ProcessorProbe {
     float* smoothedControls() const { return processor.smoothedControls; }
     float lineOut(int k) const { return processor.lineOut[k]; }
     float& pitchOutput(int ch) const { return processor.pitchOutputs[ch]; }
-    PitchLoopLimiter& pitchLoopLimiter() const { return processor.pitchLoopLimiter; }
+    LoopLimiter& loopLimiter() const { return processor.loopLimiter; }
     bool firstSample() const { return processor.firstSample; }
     uint32_t& sampleCounter() const { return processor.sampleCounter; }
     int32_t currentSeedIndex() const { return processor.currentSeedIndex; }

@@ -58,11 +58,13 @@ constexpr int numMainLines = 8;
 constexpr int straightRoute[numMainLines] = { 0, 1, 6, 3, 4, 7, 2, 5 };
 constexpr int crossRoute[numMainLines] = { 1, 0, 5, 2, 7, 4, 3, 6 };
 constexpr float cutoffHighTable[4] = { 20000.0f, 15000.0f, 1250.0f, 1000.0f };
-// The pitch loop's limiter: the mix's peak level, falling 1.5 dB per second,
-// above which the pitch-line outputs of a seed that feeds its lines from the
-// mix return scaled by (key / level)^3.
+// The loops' limiter: the mix's peak level, falling 1.5 dB per second, above
+// whose first key the pitch-line outputs of a seed that feeds its lines from
+// the mix return scaled by (key / level)^3, and above whose second key the
+// taps' feedback is scaled by (key / level)^3.
 constexpr float pitchLoopKey = 2.0f;
-constexpr double pitchLoopFallDecibelsPerSecond = 1.5;
+constexpr float tapLoopKey = 2.8f;
+constexpr double loopLevelFallDecibelsPerSecond = 1.5;
 
 // The reference's own ring for the main and pitch lines.
 struct Line {
@@ -174,8 +176,8 @@ struct ReferenceEngineState {
     Line pitchLines[2];
     reference::Reader pitchReaders[2];
     float pitchOutputs[2] = {};
-    float pitchLoopLevel = 0.0f;
-    float pitchLoopFall = 1.0f;
+    float loopLevel = 0.0f;
+    float loopLevelFall = 1.0f;
     juce::dsp::IIR::Filter<float> dcBlockers[2];
     std::vector<juce::dsp::IIR::Filter<float>> antiAliasFilters[2];
 
@@ -263,8 +265,8 @@ void prepareState(State& s, double sr)
 
     s.bypassGain.reset(sr, static_cast<double>(0.05f));
 
-    s.pitchLoopLevel = 0.0f;
-    s.pitchLoopFall = static_cast<float>(std::pow(10.0, -pitchLoopFallDecibelsPerSecond / (20.0 * sr)));
+    s.loopLevel = 0.0f;
+    s.loopLevelFall = static_cast<float>(std::pow(10.0, -loopLevelFallDecibelsPerSecond / (20.0 * sr)));
 }
 
 // --- per-block steps -------------------------------------------------------
@@ -547,8 +549,8 @@ void runSeededFilter(State& s, const BlockValues& block, SampleValues& v)
         const float shaped = (yLP * v.lowpassWeight + yBP * v.bandpassWeight) + yHP * v.highpassWeight;
         // In mono the other channel's pitch line is not running: it adds 0.
         float otherPitch = block.numChannels == 2 ? s.pitchOutputs[1 - ch] : 0.0f;
-        if (s.configuration.pitchFeedFromMix == 1.0f && s.pitchLoopLevel > pitchLoopKey) {
-            const float ratio = pitchLoopKey / s.pitchLoopLevel;
+        if (s.configuration.pitchFeedFromMix == 1.0f && s.loopLevel > pitchLoopKey) {
+            const float ratio = pitchLoopKey / s.loopLevel;
             otherPitch = otherPitch * (ratio * ratio * ratio);
         }
         v.filterOut[ch] = (u + (shaped - u) * v.filterWet) + otherPitch;
@@ -560,7 +562,12 @@ void runSeededFilter(State& s, const BlockValues& block, SampleValues& v)
 void runDiffusionEngine(State& s, const BlockValues& block, SampleValues& v)
 {
     float io[2] = { v.filterOut[0], block.numChannels == 2 ? v.filterOut[1] : 0.0f };
-    s.engine->process(io, v.tapFeedback, v.diffusionMix, v.householder, v.tapLfoRate, v.tapLfoDepth);
+    float tapFeedback = v.tapFeedback;
+    if (s.loopLevel > tapLoopKey) {
+        const float ratio = tapLoopKey / s.loopLevel;
+        tapFeedback = tapFeedback * (ratio * ratio * ratio);
+    }
+    s.engine->process(io, tapFeedback, v.diffusionMix, v.householder, v.tapLfoRate, v.tapLfoDepth);
     v.engineOut[0] = io[0];
     v.engineOut[1] = io[1];
 }
@@ -641,7 +648,7 @@ void processSample(State& s, const EngineParameters& p, const BlockValues& block
     float mixPeak = std::fabs(v.mixOut[0]);
     if (block.numChannels == 2)
         mixPeak = std::max(mixPeak, std::fabs(v.mixOut[1]));
-    s.pitchLoopLevel = std::max(mixPeak, s.pitchLoopLevel * s.pitchLoopFall);
+    s.loopLevel = std::max(mixPeak, s.loopLevel * s.loopLevelFall);
     v.makeupGain = smoothControl(s, makeupGainSlot, decibelsToGain(v.makeupGainDecibels));
     v.wetAmount = smoothControl(s, wetAmountSlot, v.wet);
     writeOutput(block, v, channels, i);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+// Holds the feedback loops that the mix would otherwise carry far past full
+// scale: the pitch loop when it gains more than it loses, and the engine's
+// tap loops when they pile their resonance on the seeded filter's.
+//
+// Fed from the mix, the pitch lines close a loop: each line's output enters
+// the other channel's filter output, passes the engine into the mix and
+// comes back through the feed filters into the line. At some seeds and pad
+// positions the engine's tap combs (feedback up to 0.9, and at full warp taps
+// a few samples long that act as integrators) lift the loop's low and
+// comb-peak frequencies by more than the pitch gain takes off, and left alone
+// the loop grows by up to 10 dB a second until it overflows.
+//
+// The tap loops themselves stay below unity, but at feedback 0.9 they gain up
+// to 20 dB at their peaks; behind a low-pass at its highest resonance they
+// lift input peaking at -10 dBFS to +16 dBFS, and input at full scale to
+// +26 dBFS, steady but loud.
+//
+// The limiter follows the peak of the mix: it takes each new peak at once and
+// otherwise falls 1.5 dB per second. Above each key it takes its loop's gain
+// down by the cube of key / level, 3 dB for every dB the level stands above
+// the key, so that a loop that keeps gaining settles where that makes up for
+// its own gain. Past +6 dBFS (above what the mix reaches from ordinary input
+// peaking at -10 dBFS, but for a few settings whose pitch loop sits just
+// below unity) the pitch lines' outputs come back into the filter scaled so:
+// a runaway settles to a steady drone peaking 3 to 5 dB above the key. Past
+// +9 dBFS the taps' feedback is scaled so; the level then stays within about
+// 2 dB of that key, since what the taps already hold still comes out.
+// Below a key its loop is left exactly as it is, and the pitch lines fed from
+// the input, which close no loop, are always left alone. Acting where the
+// pitch loop re-enters, rather than on the lines' feed, takes effect on the
+// next sample instead of a pitch line's delay later, which would let the loop
+// overshoot by a whole round trip's gain.
+//
+// Lives in the processor; audio thread only; prepare resets the level.
+struct LoopLimiter {
+    static constexpr float pitchKey = 2.0f;              // +6 dBFS: the pitch loop's return is held above it
+    static constexpr float tapKey = 2.8f;                // +9 dBFS: the taps' feedback is held above it
+    static constexpr double fallDecibelsPerSecond = 1.5; // how fast the followed level falls
+
+    float level = 0.0f; // the mix's followed peak level
+    float fall = 1.0f;  // factor per sample by which the level falls
+
+    void prepare(double sampleRate) noexcept
+    {
+        level = 0.0f;
+        fall = static_cast<float>(std::pow(10.0, -fallDecibelsPerSecond / (20.0 * sampleRate)));
+    }
+
+    // One sample of the mix, as the larger magnitude of its channels.
+    void follow(float mixPeak) noexcept { level = std::max(mixPeak, level * fall); }
+
+    bool holdsPitchLoop() const noexcept { return level > pitchKey; }
+    bool holdsTapLoops() const noexcept { return level > tapKey; }
+
+    // The factor on the returning pitch-line outputs while it holds them.
+    float pitchReturnGain() const noexcept { return cubeOf(pitchKey / level); }
+
+    // The factor on the taps' feedback while it holds them.
+    float tapFeedbackFactor() const noexcept { return cubeOf(tapKey / level); }
+
+private:
+    static float cubeOf(float ratio) noexcept { return ratio * ratio * ratio; }
+};
