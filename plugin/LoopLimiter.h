@@ -29,7 +29,7 @@
 // below unity) the pitch lines' outputs come back into the filter scaled so:
 // a runaway settles to a steady drone peaking 3 to 5 dB above the key. Past
 // +9 dBFS the taps' feedback is scaled so; the level then stays within about
-// 2 dB of that key, since what the taps already hold still comes out.
+// 3 dB of that key, since what the taps already hold still comes out.
 // Below a key its loop is left exactly as it is, and the pitch lines fed from
 // the input, which close no loop, are always left alone. Acting where the
 // pitch loop re-enters, rather than on the lines' feed, takes effect on the
