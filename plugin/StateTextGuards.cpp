@@ -11,9 +11,46 @@ bool hasTooMuchMarkup(std::string_view text)
     return std::count(text.begin(), text.end(), '<') > maxMarkupOpenings;
 }
 
-bool isUtf8(std::string_view text)
+// Well-formed UTF-8 as the Unicode standard defines it. The framework's own
+// check lets overlong forms through, such as C0 B9 for "9", and its parser
+// decodes them to the ASCII character: the checks below, which look for
+// ASCII bytes, would miss a character the parser sees.
+bool isWellFormedUtf8(std::string_view text)
 {
-    return juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size()));
+    const auto byteAt = [text](size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = byteAt(i);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        // How many continuation bytes follow, and the range of the first,
+        // which rules out overlong forms, surrogates and code points past
+        // U+10FFFF.
+        size_t continuations = 0;
+        unsigned char lowest = 0x80;
+        unsigned char highest = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            continuations = 1;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            continuations = 2;
+            lowest = lead == 0xe0 ? 0xa0 : lowest;
+            highest = lead == 0xed ? 0x9f : highest;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            continuations = 3;
+            lowest = lead == 0xf0 ? 0x90 : lowest;
+            highest = lead == 0xf4 ? 0x8f : highest;
+        } else {
+            return false;
+        }
+        if (text.size() - i - 1 < continuations || byteAt(i + 1) < lowest || byteAt(i + 1) > highest)
+            return false;
+        for (size_t k = 2; k <= continuations; ++k)
+            if ((byteAt(i + k) & 0xc0) != 0x80)
+                return false;
+        i += 1 + continuations;
+    }
+    return true;
 }
 
 // Whether a hexadecimal character reference ("&#x" and up to eight digits)
@@ -64,7 +101,7 @@ std::string_view storedText(const void* data, int sizeInBytes)
 bool isSafeToParse(std::string_view text)
 {
     return ! (hasTooMuchMarkup(text)          // nested that deep, it could overflow the stack
-        || ! isUtf8(text)                     // on a sequence cut short it steps over the text's end
+        || ! isWellFormedUtf8(text)           // on a sequence cut short it steps over the text's end
         || endsInsideHexReference(text)       // the same
         || hasEntityOfMarkup(text)            // it parses the expansion as a text of its own, same faults
         || hasInstructionPastTheStart(text)); // inside an element and followed by text, it never returns

@@ -17,7 +17,8 @@ juce::MemoryBlock corpusBlob(const char* name)
 
 // The checked-in blobs the fuzzer starts from (valid states, truncated and
 // oversized ones, bad magic, odd XML, non-finite and very long values, invalid
-// UTF-8, deep nesting), replayed in the plain, sanitizer and fuzz builds.
+// or overlong UTF-8, deep nesting), replayed in the plain, sanitizer and fuzz
+// builds.
 TEST(StateReader, CheckedInBlobsLeaveEveryParameterInRange)
 {
     const auto blobs = juce::File(SORVEL_STATE_CORPUS).findChildFiles(juce::File::findFiles, false);
