@@ -34,6 +34,7 @@ void AudioPluginAudioProcessor::deriveFromConfiguration() noexcept
     }
     for (int j = 0; j < SourceSlot::count; ++j)
         sourceTableIndex[j] = c.sourceIndex[j] + (c.sourceInverted[j] ? 8 : 0);
+    loopLimiter.setPitchLoopClosed(c.pitchFeedFromMix == 1.0f);
     setConfigurationTargets();
 }
 

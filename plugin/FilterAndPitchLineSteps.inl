@@ -35,7 +35,7 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::runFilter(
     // its key.
     const Float_Lanes pitch = lanes_load_pair(pitchOutputs);
     Float_Lanes crossFed = block.channels == 2 ? lanes_shuffle<1, 0, 2, 3>(pitch, pitch) : lanes_splat(0.0f);
-    if (configuration.pitchFeedFromMix == 1.0f && loopLimiter.holdsPitchLoop())
+    if (loopLimiter.holdsPitchLoop())
         crossFed = crossFed * lanes_splat(loopLimiter.pitchReturnGain());
     storeChannels(signals.filterOut, (u + (shaped - u) * broadcast(ControlSlot::filterWet)) + crossFed, block.channels);
 }

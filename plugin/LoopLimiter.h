@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // Holds the feedback loops that the mix would otherwise carry far past full
 // scale: the pitch loop when it gains more than it loses, and the engine's
@@ -44,6 +45,16 @@ struct LoopLimiter {
 
     float level = 0.0f; // the mix's followed peak level
     float fall = 1.0f;  // factor per sample by which the level falls
+    // pitchKey while the seed closes the pitch loop, else out of every
+    // level's reach: one compare a sample then asks both questions.
+    float pitchLoopKey = std::numeric_limits<float>::infinity();
+
+    // Set with each seed's configuration: whether it feeds its pitch lines
+    // from the mix, which closes the pitch loop.
+    void setPitchLoopClosed(bool closed) noexcept
+    {
+        pitchLoopKey = closed ? pitchKey : std::numeric_limits<float>::infinity();
+    }
 
     void prepare(double sampleRate) noexcept
     {
@@ -54,7 +65,7 @@ struct LoopLimiter {
     // One sample of the mix, as the larger magnitude of its channels.
     void follow(float mixPeak) noexcept { level = std::max(mixPeak, level * fall); }
 
-    bool holdsPitchLoop() const noexcept { return level > pitchKey; }
+    bool holdsPitchLoop() const noexcept { return level > pitchLoopKey; }
     bool holdsTapLoops() const noexcept { return level > tapKey; }
 
     // The factor on the returning pitch-line outputs while it holds them.

@@ -261,21 +261,26 @@ TEST(EngineProperties, LoopsThatWouldPassABlastSettleBelowIt)
 // Only a pitch line fed from the mix closes a loop: a line fed from the input
 // comes back untouched whatever the mix's level (held here at the taps' key,
 // above the pitch loop's, so that only the pitch lines' return can change).
+// Each case first plays the other case's seed, so the limiter must follow
+// the seed that replaces it.
 TEST(EngineProperties, LoopLimiterLeavesPitchLinesFedFromTheInputAlone)
 {
     struct Case {
         int32_t seed;
         bool fedFromTheMix;
+        int32_t seedBefore;
     };
-    const Case cases[] = { { 78, false }, { 51, true } };
+    const Case cases[] = { { 78, false, 51 }, { 51, true, 78 } };
     const auto input = noiseWithImpulses(2, 48000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seed);
         AudioPluginAudioProcessor free, held;
         for (auto* processor : { &free, &held }) {
-            *processor->seedParameter = c.seed;
+            *processor->seedParameter = c.seedBefore;
             setExtremes(*processor);
             prepare(*processor, 48000.0, 480);
+            render(*processor, noiseWithImpulses(2, 4800), 480);
+            *processor->seedParameter = c.seed;
         }
 
         const auto freeOut = render(free, input, 480);

@@ -36,7 +36,7 @@ TEST(LoopLimiter, TakesEachNewPeakAtOnceAndOtherwiseFallsOneAndAHalfDecibelsASec
 }
 
 // Each loop is held above its own key, by three times the level's overshoot
-// in decibels.
+// in decibels; the pitch loop only while the seed closes it.
 TEST(LoopLimiter, HoldsEachLoopAboveItsKeyWithThreeTimesTheOvershootInDecibelsOff)
 {
     constexpr float pitchKey = LoopLimiter::pitchKey;
@@ -61,6 +61,8 @@ TEST(LoopLimiter, HoldsEachLoopAboveItsKeyWithThreeTimesTheOvershootInDecibelsOf
         LoopLimiter limiter;
         limiter.prepare(48000.0);
         limiter.follow(c.level);
+        EXPECT_FALSE(limiter.holdsPitchLoop());
+        limiter.setPitchLoopClosed(true);
         EXPECT_EQ(limiter.holdsPitchLoop(), c.holdsPitchLoop);
         if (c.holdsPitchLoop) {
             EXPECT_FLOAT_EQ(limiter.pitchReturnGain(), c.pitchReturnGain);
@@ -69,6 +71,8 @@ TEST(LoopLimiter, HoldsEachLoopAboveItsKeyWithThreeTimesTheOvershootInDecibelsOf
         if (c.holdsTapLoops) {
             EXPECT_FLOAT_EQ(limiter.tapFeedbackFactor(), c.tapFeedbackFactor);
         }
+        limiter.setPitchLoopClosed(false);
+        EXPECT_FALSE(limiter.holdsPitchLoop());
     }
     EXPECT_NEAR(decibels(pitchKey), 6.0f, 0.03f);
     EXPECT_NEAR(decibels(tapKey), 9.0f, 0.1f);
