@@ -7,7 +7,7 @@
 // controls' first glide are over.
 struct WarmProcessor {
     WarmProcessor(int32_t seed, double sampleRate, int blockSize)
-        : buffer(testing_support::noiseWithImpulses(2, blockSize))
+        : input(testing_support::noiseWithImpulses(2, blockSize)), buffer(input)
     {
         *processor.seedParameter = seed;
         testing_support::prepare(processor, sampleRate, blockSize);
@@ -15,9 +15,20 @@ struct WarmProcessor {
             processBlock();
     }
 
-    void processBlock() { processor.processBlock(buffer, midi); }
+    void processBlock()
+    {
+        loadInput();
+        render();
+    }
+
+    // Every block takes the same noise and clicks afresh, as a host hands
+    // over new input: the processor works in place, and its output fed back
+    // in would climb far above anything a host plays.
+    void loadInput() { buffer.makeCopyOf(input, true); }
+    void render() { processor.processBlock(buffer, midi); }
 
     AudioPluginAudioProcessor processor;
+    const juce::AudioBuffer<float> input;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
 };

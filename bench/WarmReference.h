@@ -10,7 +10,7 @@
 // the baseline the processor's figures are read against.
 struct WarmReference {
     WarmReference(int32_t seed, double sampleRate, int blockSize)
-        : buffer(testing_support::noiseWithImpulses(2, blockSize))
+        : input(testing_support::noiseWithImpulses(2, blockSize)), buffer(input)
     {
         parameters.seed = static_cast<float>(seed);
         reference.prepare(sampleRate);
@@ -20,11 +20,19 @@ struct WarmReference {
 
     void processBlock()
     {
+        loadInput();
+        render();
+    }
+
+    void loadInput() { buffer.makeCopyOf(input, true); }
+    void render()
+    {
         reference.processBlock(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(),
             parameters, std::nullopt);
     }
 
     EngineParameters parameters;
     ReferenceEngine reference;
+    const juce::AudioBuffer<float> input;
     juce::AudioBuffer<float> buffer;
 };
