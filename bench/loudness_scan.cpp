@@ -17,8 +17,8 @@
 // level, how many cases pass 0, +6, +12 and +18 dBFS, and how many the
 // limiter may have held: those whose followed level came within one block's
 // fall of a key (the pitch loop's key counts at seeds that feed their pitch
-// lines from the mix only). In every other case the limiter left each bit
-// as it was.
+// lines from the mix only), for the pitch loop, the taps and the output. In
+// every other case the limiter left each bit as it was.
 //
 // --pitch-loops keeps only the seeds that feed their pitch lines from the mix,
 // which closes the loop through the pitch lines. --case KEY (repeatable) runs
@@ -378,7 +378,7 @@ int main(int argc, char** argv)
     const float blockFall = static_cast<float>(
         std::pow(10.0, -LoopLimiter::fallDecibelsPerSecond * options.blockSize / options.sampleRate / 20.0));
     for (const float level : options.levels) {
-        size_t count = 0, broken = 0, pitchHeld = 0, tapsHeld = 0;
+        size_t count = 0, broken = 0, pitchHeld = 0, tapsHeld = 0, outputHeld = 0;
         size_t above[std::size(marks)] = {};
         float loudest = 0.0f;
         for (size_t i = 0; i < cases.size(); ++i) {
@@ -391,12 +391,14 @@ int main(int argc, char** argv)
             broken += results[i].finite ? 0u : 1u;
             pitchHeld += results[i].pitchLoop && results[i].mixLevel > LoopLimiter::pitchKey * blockFall ? 1u : 0u;
             tapsHeld += results[i].mixLevel > LoopLimiter::tapKey * blockFall ? 1u : 0u;
+            outputHeld += results[i].mixLevel > LoopLimiter::outputKey * blockFall ? 1u : 0u;
         }
         std::printf("input %5.1f dBFS: %6zu cases, loudest %6.1f;", static_cast<double>(level), count,
             static_cast<double>(decibels(loudest)));
         for (size_t m = 0; m < std::size(marks); ++m)
             std::printf(" above %+.0f: %zu,", static_cast<double>(marks[m]), above[m]);
-        std::printf(" not finite: %zu; held: pitch loop %zu, taps %zu\n", broken, pitchHeld, tapsHeld);
+        std::printf(
+            " not finite: %zu; held: pitch loop %zu, taps %zu, output %zu\n", broken, pitchHeld, tapsHeld, outputHeld);
     }
     return 0;
 }

@@ -6,7 +6,9 @@
 
 // Holds the feedback loops that the mix would otherwise carry far past full
 // scale: the pitch loop when it gains more than it loses, and the engine's
-// tap loops when they pile their resonance on the seeded filter's.
+// tap loops when they pile their resonance on the seeded filter's; and holds
+// the mix's way to the output below a blast where the seeded filter alone,
+// at its highest resonance, lifts input near full scale.
 //
 // Fed from the mix, the pitch lines close a loop: each line's output enters
 // the other channel's filter output, passes the engine into the mix and
@@ -31,6 +33,13 @@
 // a runaway settles to a steady drone peaking 3 to 5 dB above the key. Past
 // +9 dBFS the taps' feedback is scaled so; the level then stays within about
 // 3 dB of that key, since what the taps already hold still comes out.
+// Past +17.5 dBFS, which only input near full scale reaches (a low-pass at
+// resonance 15 lifts full-scale noise to +18.6 dBFS over minutes with no
+// loop at all), the mix reaches the output scaled by key / level. The level
+// already holds the sample being scaled, so at full wet and 0 dB makeup no
+// output sample passes the key. That scale acts on the output alone; the
+// pitch lines' feed and the followed level still take the mix whole, so it
+// changes no loop.
 // Below a key its loop is left exactly as it is, and the pitch lines fed from
 // the input, which close no loop, are always left alone. Acting where the
 // pitch loop re-enters, rather than on the lines' feed, takes effect on the
@@ -41,6 +50,7 @@
 struct LoopLimiter {
     static constexpr float pitchKey = 2.0f;              // +6 dBFS: the pitch loop's return is held above it
     static constexpr float tapKey = 2.8f;                // +9 dBFS: the taps' feedback is held above it
+    static constexpr float outputKey = 7.5f;             // +17.5 dBFS: the mix's way out is held above it
     static constexpr double fallDecibelsPerSecond = 1.5; // how fast the followed level falls
 
     float level = 0.0f; // the mix's followed peak level
@@ -67,12 +77,16 @@ struct LoopLimiter {
 
     bool holdsPitchLoop() const noexcept { return level > pitchLoopKey; }
     bool holdsTapLoops() const noexcept { return level > tapKey; }
+    bool holdsOutput() const noexcept { return level > outputKey; }
 
     // The factor on the returning pitch-line outputs while it holds them.
     float pitchReturnGain() const noexcept { return cubeOf(pitchKey / level); }
 
     // The factor on the taps' feedback while it holds them.
     float tapFeedbackFactor() const noexcept { return cubeOf(tapKey / level); }
+
+    // The factor on the mix where it reaches the output while it holds it.
+    float outputGain() const noexcept { return outputKey / level; }
 
 private:
     static float cubeOf(float ratio) noexcept { return ratio * ratio * ratio; }

@@ -161,6 +161,7 @@ private:
     void renderSample(const BlockValues& block, SampleSignals& signals) noexcept;
     void applyTremoloAndBypass(const BlockValues& block, float g, SampleSignals& signals) const noexcept;
     void mixEngineAndLines(const BlockValues& block, SampleSignals& signals) const noexcept;
+    void writeOutput(const BlockValues& block, float g, SampleSignals& signals) const noexcept;
     void publishLevels() noexcept;
 
     // Control layer.

@@ -157,7 +157,8 @@ void AudioPluginAudioProcessor::computeDelayTime(double bpm, BlockValues& block)
 //   applyEngineAndFilterControls                ControlLayer.cpp
 //   updateDelaySpreads, updateMainLineLengths,
 //   runMainLines                                MainLineSteps.inl (spreadDelays: DelaySpreads.cpp)
-//   applyTremoloAndBypass, mixEngineAndLines    here
+//   applyTremoloAndBypass, mixEngineAndLines,
+//   writeOutput                                 here
 //   runFilter, runPitchLines                    FilterAndPitchLineSteps.inl (the filter: SeededFilter.h,
 //                                               the loops' limiter: LoopLimiter.h)
 //   sorvel_engine_process                       dsp/ostrane/sorvel.h
@@ -194,16 +195,7 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::renderSample(
     const float mixPeak = std::abs(signals.mixOut[0]);
     loopLimiter.follow(block.channels == 2 ? std::max(mixPeak, std::abs(signals.mixOut[1])) : mixPeak);
 
-    // channelIn already carries g, so a partly faded bypass also scales the
-    // dry part inside the mix.
-    const float makeupGain = control(ControlSlot::makeupGain);
-    const float wetAmount = control(ControlSlot::wetAmount);
-    for (int channel = 0; channel < block.channels; ++channel) {
-        const float in = signals.channelIn[channel];
-        const float mixed = in + (signals.mixOut[channel] * makeupGain - in) * wetAmount;
-        const float x = signals.input[channel];
-        signals.output[channel] = x + (mixed - x) * g;
-    }
+    writeOutput(block, g, signals);
 
     // The feed filters of the two channels are independent, so both run
     // before channel 0's pitch line.
@@ -222,6 +214,27 @@ OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::applyTremoloAndBypass(
     using namespace ostrane;
     const Float_Lanes tremolo = lanes_load_pair(controlOutputs + ControlSlot::tremoloGain0);
     storeChannels(signals.channelIn, (tremolo * lanes_load_pair(signals.engineInput)) * lanes_splat(g), block.channels);
+}
+
+// Each channel's output: the mix at the makeup gain, blended with channelIn
+// by the wet amount, then faded against the host's input by the bypass gain
+// g. channelIn already carries g, so a partly faded bypass also scales the
+// dry part inside the mix. The loops' limiter holds the makeup gain once the
+// mix passes its output key; its level already holds this sample's mix, so
+// that hold is never late.
+OSTRANE_FORCE_INLINE void AudioPluginAudioProcessor::writeOutput(
+    const BlockValues& block, float g, SampleSignals& signals) const noexcept
+{
+    using namespace ostrane;
+    float makeupGain = control(ControlSlot::makeupGain);
+    if (loopLimiter.holdsOutput())
+        makeupGain = makeupGain * loopLimiter.outputGain();
+    const Float_Lanes in = lanes_load_pair(signals.channelIn);
+    const Float_Lanes mixed = in
+        + (lanes_load_pair(signals.mixOut) * lanes_splat(makeupGain) - in)
+            * lanes_splat(control(ControlSlot::wetAmount));
+    const Float_Lanes x = lanes_load_pair(signals.input);
+    storeChannels(signals.output, x + (mixed - x) * lanes_splat(g), block.channels);
 }
 
 // The main lines reach the output twice: through the filter and the engine,

@@ -190,32 +190,35 @@ TEST(EngineProperties, MainLinesAtFullWetLevelHoldTheirSoundForGood)
 // the engine's resonances and comes back louder than it left) grows by up to
 // 10 dB a second until it overflows; the taps' combs behind a low-pass at its
 // highest resonance hold steady, but at +16 dBFS from input peaking at
-// -10 dBFS. Under continuous noise the limiter holds each: every sample
-// finite, every peak from the fifth second on within +12 dBFS of input
-// peaking at -10 dBFS (+18 dBFS of input peaking at 0 dBFS), and the last five
-// seconds within 1 dB of the loudest five before them (a held drone wanders
-// by about that much; a runaway gains 10 dB and more in five seconds).
+// -10 dBFS; and a low-pass at resonance 15 alone lifts full-scale noise past
+// +17.5 dBFS. Under continuous noise the limiter holds each: every sample
+// finite and none, from the first on, above the limiter's output key; every
+// peak from the fifth second on within +12 dBFS of input peaking at -10 dBFS
+// (+18 dBFS of input peaking at 0 dBFS), and the last five seconds within
+// 1 dB of the loudest five before them (a held drone wanders by about that
+// much; a runaway gains 10 dB and more in five seconds).
 TEST(EngineProperties, LoopsThatWouldPassABlastSettleBelowIt)
 {
-    enum class Loop { pitch, taps };
+    enum class Hold { pitchLoop, tapLoops, output };
     struct Loud {
         int32_t seed;
         float x, y, warp, wet;
         float inputDecibels;
-        Loop heldLoop;
+        Hold hold; // what the limiter must hold at some point
         double sampleRate;
     };
     const Loud cases[] = {
-        { 51, 1.0f, 1.0f, 1.0f, 1.0f, -10.0f, Loop::pitch, 48000.0 },  // taps a few samples long, integrating
-        { 51, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, Loop::pitch, 48000.0 },    // the same from input peaking at full scale
-        { 439, 1.0f, 0.0f, 1.0f, 1.0f, -10.0f, Loop::pitch, 48000.0 }, // the same kind at another seed
-        { 421, 0.0f, 0.0f, 1.0f, 0.5f, -10.0f, Loop::pitch, 48000.0 }, // crossed main lines, householder, half wet
-        { 276, 0.0f, 0.0f, 1.0f, 1.0f, -10.0f, Loop::pitch, 48000.0 }, // filter off, pitch speeds 2 and 1
-        { 67, 0.0f, 0.0f, 0.0f, 1.0f, -10.0f, Loop::pitch, 48000.0 },  // no warp: every tap on one comb
-        { 467, 0.0f, 1.0f, 1.0f, 1.0f, -10.0f, Loop::taps, 48000.0 },  // resonant low-pass into integrating taps
-        { 467, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, Loop::taps, 48000.0 },    // the same from input peaking at full scale
-        { 253, 1.0f, 1.0f, 0.0f, 1.0f, -10.0f, Loop::taps, 48000.0 },  // resonant low-pass into one comb
-        { 64, 1.0f, 1.0f, 1.0f, 1.0f, -10.0f, Loop::taps, 44100.0 },   // the same kind as 467, at 44.1 kHz
+        { 51, 1.0f, 1.0f, 1.0f, 1.0f, -10.0f, Hold::pitchLoop, 48000.0 },  // taps a few samples long, integrating
+        { 51, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, Hold::pitchLoop, 48000.0 },    // the same from input peaking at full scale
+        { 439, 1.0f, 0.0f, 1.0f, 1.0f, -10.0f, Hold::pitchLoop, 48000.0 }, // the same kind at another seed
+        { 421, 0.0f, 0.0f, 1.0f, 0.5f, -10.0f, Hold::pitchLoop, 48000.0 }, // crossed main lines, householder, half wet
+        { 276, 0.0f, 0.0f, 1.0f, 1.0f, -10.0f, Hold::pitchLoop, 48000.0 }, // filter off, pitch speeds 2 and 1
+        { 67, 0.0f, 0.0f, 0.0f, 1.0f, -10.0f, Hold::pitchLoop, 48000.0 },  // no warp: every tap on one comb
+        { 467, 0.0f, 1.0f, 1.0f, 1.0f, -10.0f, Hold::tapLoops, 48000.0 },  // resonant low-pass into integrating taps
+        { 467, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, Hold::tapLoops, 48000.0 },    // the same from input peaking at full scale
+        { 253, 1.0f, 1.0f, 0.0f, 1.0f, -10.0f, Hold::tapLoops, 48000.0 },  // resonant low-pass into one comb
+        { 64, 1.0f, 1.0f, 1.0f, 1.0f, -10.0f, Hold::tapLoops, 44100.0 },   // the same kind as 467, at 44.1 kHz
+        { 34, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, Hold::output, 48000.0 },       // resonant low-pass, no loop at all
     };
     constexpr int blockSize = 480;
     constexpr int windows = 5;
@@ -239,7 +242,10 @@ TEST(EngineProperties, LoopsThatWouldPassABlastSettleBelowIt)
         bool held = false;
         const auto output = render(processor, noise, blockSize, [&] {
             const LoopLimiter& limiter = probe.loopLimiter();
-            held = held || (loud.heldLoop == Loop::pitch ? limiter.holdsPitchLoop() : limiter.holdsTapLoops());
+            held = held
+                || (loud.hold == Hold::pitchLoop      ? limiter.holdsPitchLoop()
+                        : loud.hold == Hold::tapLoops ? limiter.holdsTapLoops()
+                                                      : limiter.holdsOutput());
         });
         float windowPeak[windows] = {};
         for (int w = 0; w < windows; ++w)
@@ -250,8 +256,11 @@ TEST(EngineProperties, LoopsThatWouldPassABlastSettleBelowIt)
                     windowPeak[w] = std::max(windowPeak[w], std::abs(v));
                 }
 
-        ASSERT_EQ(probe.configuration().pitchFeedFromMix, loud.heldLoop == Loop::pitch ? 1.0f : 0.0f);
+        ASSERT_EQ(probe.configuration().pitchFeedFromMix, loud.hold == Hold::pitchLoop ? 1.0f : 0.0f);
         EXPECT_TRUE(held) << "never passed the key";
+        // The output hold scales the mix by exactly key / level; the blend
+        // with the dry signal rounds by no more than a few steps.
+        EXPECT_LE(*std::max_element(windowPeak, windowPeak + windows), LoopLimiter::outputKey * 1.00001f);
         const float bound = std::pow(10.0f, (loud.inputDecibels < -5.0f ? 12.0f : 18.0f) / 20.0f);
         EXPECT_LE(*std::max_element(windowPeak + 1, windowPeak + windows), bound);
         EXPECT_LE(windowPeak[windows - 1], 1.12f * *std::max_element(windowPeak + 1, windowPeak + windows - 1));

@@ -36,25 +36,32 @@ TEST(LoopLimiter, TakesEachNewPeakAtOnceAndOtherwiseFallsOneAndAHalfDecibelsASec
 }
 
 // Each loop is held above its own key, by three times the level's overshoot
-// in decibels; the pitch loop only while the seed closes it.
-TEST(LoopLimiter, HoldsEachLoopAboveItsKeyWithThreeTimesTheOvershootInDecibelsOff)
+// in decibels, the pitch loop only while the seed closes it; the output above
+// its key, by the overshoot itself.
+TEST(LoopLimiter, HoldsEachLoopAndTheOutputAboveItsKey)
 {
     constexpr float pitchKey = LoopLimiter::pitchKey;
     constexpr float tapKey = LoopLimiter::tapKey;
+    constexpr float outputKey = LoopLimiter::outputKey;
+    constexpr float pitchGainAtTapKey = (pitchKey / tapKey) * (pitchKey / tapKey) * (pitchKey / tapKey);
     struct Case {
         float level;
         bool holdsPitchLoop;
         float pitchReturnGain; // while it holds the pitch loop
         bool holdsTapLoops;
         float tapFeedbackFactor; // while it holds the taps
+        bool holdsOutput;
+        float outputGain; // while it holds the output
     };
     const Case cases[] = {
-        { 0.0f, false, 1.0f, false, 1.0f },
-        { 1.0f, false, 1.0f, false, 1.0f },
-        { pitchKey, false, 1.0f, false, 1.0f },
-        { tapKey, true, (pitchKey / tapKey) * (pitchKey / tapKey) * (pitchKey / tapKey), false, 1.0f },
-        { 2.0f * tapKey, true, (pitchKey / tapKey) * (pitchKey / tapKey) * (pitchKey / tapKey) * 0.125f, true, 0.125f },
-        { 10.0f * pitchKey, true, 0.001f, true, (tapKey / 20.0f) * (tapKey / 20.0f) * (tapKey / 20.0f) },
+        { 0.0f, false, 1.0f, false, 1.0f, false, 1.0f },
+        { 1.0f, false, 1.0f, false, 1.0f, false, 1.0f },
+        { pitchKey, false, 1.0f, false, 1.0f, false, 1.0f },
+        { tapKey, true, pitchGainAtTapKey, false, 1.0f, false, 1.0f },
+        { 2.0f * tapKey, true, pitchGainAtTapKey * 0.125f, true, 0.125f, false, 1.0f },
+        { outputKey, true, 0.01896297f, true, 0.05203437f, false, 1.0f },
+        { 10.0f * pitchKey, true, 0.001f, true, (tapKey / 20.0f) * (tapKey / 20.0f) * (tapKey / 20.0f), true,
+            outputKey / 20.0f },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
@@ -71,9 +78,14 @@ TEST(LoopLimiter, HoldsEachLoopAboveItsKeyWithThreeTimesTheOvershootInDecibelsOf
         if (c.holdsTapLoops) {
             EXPECT_FLOAT_EQ(limiter.tapFeedbackFactor(), c.tapFeedbackFactor);
         }
+        EXPECT_EQ(limiter.holdsOutput(), c.holdsOutput);
+        if (c.holdsOutput) {
+            EXPECT_FLOAT_EQ(limiter.outputGain(), c.outputGain);
+        }
         limiter.setPitchLoopClosed(false);
         EXPECT_FALSE(limiter.holdsPitchLoop());
     }
     EXPECT_NEAR(decibels(pitchKey), 6.0f, 0.03f);
     EXPECT_NEAR(decibels(tapKey), 9.0f, 0.1f);
+    EXPECT_NEAR(decibels(outputKey), 17.5f, 0.01f);
 }

@@ -60,10 +60,13 @@ constexpr int crossRoute[numMainLines] = { 1, 0, 5, 2, 7, 4, 3, 6 };
 constexpr float cutoffHighTable[4] = { 20000.0f, 15000.0f, 1250.0f, 1000.0f };
 // The loops' limiter: the mix's peak level, falling 1.5 dB per second, above
 // whose first key the pitch-line outputs of a seed that feeds its lines from
-// the mix return scaled by (key / level)^3, and above whose second key the
-// taps' feedback is scaled by (key / level)^3.
+// the mix return scaled by (key / level)^3, above whose second key the
+// taps' feedback is scaled by (key / level)^3, each as the level stood after
+// the previous sample; and above whose third key, as the level stands after
+// this sample's mix, the makeup gain is scaled by key / level.
 constexpr float pitchLoopKey = 2.0f;
 constexpr float tapLoopKey = 2.8f;
+constexpr float outputKey = 7.5f;
 constexpr double loopLevelFallDecibelsPerSecond = 1.5;
 
 // The reference's own ring for the main and pitch lines.
@@ -650,6 +653,8 @@ void processSample(State& s, const EngineParameters& p, const BlockValues& block
         mixPeak = std::max(mixPeak, std::fabs(v.mixOut[1]));
     s.loopLevel = std::max(mixPeak, s.loopLevel * s.loopLevelFall);
     v.makeupGain = smoothControl(s, makeupGainSlot, decibelsToGain(v.makeupGainDecibels));
+    if (s.loopLevel > outputKey)
+        v.makeupGain = v.makeupGain * (outputKey / s.loopLevel);
     v.wetAmount = smoothControl(s, wetAmountSlot, v.wet);
     writeOutput(block, v, channels, i);
     for (int ch = 0; ch < block.numChannels; ++ch)
