@@ -284,8 +284,8 @@ void moveControls(Setting& s)
 
 // With seed 8, the pad at X = 0, Y = 1 and no warp, the pitch loop gains
 // more than it loses. With the input 120 dB up the loops' limiter holds the
-// pitch loop and the taps from the first samples on, and both engines must
-// hold them alike.
+// pitch loop, the taps and the output from the first samples on, and both
+// engines must hold them alike.
 void runawayPitchLoop(Setting& s)
 {
     extremes(s);
